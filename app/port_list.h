@@ -10,6 +10,13 @@ public:
     virtual QStringList entries() = 0;
 };
 
-// The machine's ports from the platform's enumeration, then the ones given with
-// --port on the command line.
+// The ports given with --port on the command line, in their order, then the
+// machine's ports from the platform's enumeration; each device once, however
+// many names lead to it.
 std::unique_ptr<PortList> createSystemPortList(const QStringList &commandLinePorts);
+
+// The per-platform halves of the system list.
+QStringList platformPortEntries();
+// What tells two names of one device apart from two devices: the canonical path
+// of the device node (Linux), the upper-case name (Windows).
+QString deviceIdentity(const QString &portName);

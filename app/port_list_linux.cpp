@@ -95,26 +95,17 @@ QStringList linuxSerialPortEntries(const QString &sysfsRoot)
     return out;
 }
 
-namespace {
-class SystemPortList final : public PortList {
-public:
-    explicit SystemPortList(QStringList extra) : m_extra(std::move(extra)) {}
-    // Read anew for every run, so an adapter plugged in later is found.
-    QStringList entries() override
-    {
-        QStringList out = linuxSerialPortEntries();
-        for (const QString &p : m_extra)
-            out << makePortEntry(p, QStringLiteral("cmdline"));
-        return out;
-    }
-
-private:
-    QStringList m_extra;
-};
-}   // namespace
-
-std::unique_ptr<PortList> createSystemPortList(const QStringList &commandLinePorts)
+QStringList platformPortEntries()
 {
-    return std::make_unique<SystemPortList>(commandLinePorts);
+    return linuxSerialPortEntries();
+}
+
+// Enumerated ports are bare names under /dev; a by-id link or a second link to
+// a pty leads to the same node.
+QString deviceIdentity(const QString &portName)
+{
+    const QString path = portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
 }
 #endif

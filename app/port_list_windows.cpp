@@ -38,25 +38,21 @@ QStringList registrySerialPortEntries()
     return out;
 }
 
-class SystemPortList final : public PortList {
-public:
-    explicit SystemPortList(QStringList extra) : m_extra(std::move(extra)) {}
-    QStringList entries() override
-    {
-        QStringList out = registrySerialPortEntries();
-        for (const QString &p : m_extra)
-            out << makePortEntry(p, QStringLiteral("cmdline"));
-        return out;
-    }
-
-private:
-    QStringList m_extra;
-};
-
 }   // namespace
 
-std::unique_ptr<PortList> createSystemPortList(const QStringList &commandLinePorts)
+QStringList platformPortEntries()
 {
-    return std::make_unique<SystemPortList>(commandLinePorts);
+    return registrySerialPortEntries();
+}
+
+// Rows hold the port number alone; a --port name may be COM5 or \\.\COM5.
+QString deviceIdentity(const QString &portName)
+{
+    QString n = portName.toUpper();
+    if (n.startsWith(QLatin1String("\\\\.\\")))
+        n = n.mid(4);
+    if (n.startsWith(QLatin1String("COM")))
+        n = n.mid(3);
+    return n;
 }
 #endif

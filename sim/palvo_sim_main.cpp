@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +37,10 @@ const char kUsage[] = "Usage: palvo-sim --link PATH [options]\n"
                       "  --cal-delay MS       self-calibration takes MS milliseconds (default 2000)\n"
                       "  --cal-result BYTE    status byte when it ends (default: counter + 1)\n"
                       "  --cal-never          self-calibration never ends\n"
-                      "  --help               this text\n";
+                      "  -h, --help           this text\n"
+                      "  --version            the version\n"
+                      "\n"
+                      "An option's value may also follow an equals sign: --baud=230400\n";
 
 bool parseLong(const char *text, long min, long max, long &out)
 {
@@ -89,17 +93,33 @@ int main(int argc, char **argv)
     long calDelay = 2000, calResult = -1;
     bool calNever = false;
 
+    // "--opt=value" is "--opt value".
+    std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        const std::string a = argv[i];
+        const size_t eq = a.find('=');
+        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            args.push_back(a.substr(0, eq));
+            args.push_back(a.substr(eq + 1));
+        } else {
+            args.push_back(a);
+        }
+    }
+    const int count = int(args.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string arg = args[size_t(i)];
         auto value = [&](const char *&out) {
-            if (i + 1 >= argc)
+            if (i + 1 >= count)
                 return false;
-            out = argv[++i];
+            out = args[size_t(++i)].c_str();
             return true;
         };
         const char *v = nullptr;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("palvo-sim %s\n", PALVO_SIM_VERSION);
             return 0;
         } else if (arg == "--single-turn") {
             config.multiturn = false;

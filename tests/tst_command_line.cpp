@@ -1,5 +1,5 @@
-// The corvane binary's command line: --port refusals, and a run that finds
-// the encoder on a pseudo-terminal given with --port.
+// The corvane binary's command line: --port refusals, the option forms, the
+// search order of --port devices, and a start without a display.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -7,6 +7,9 @@
 #include <QtTest>
 
 #include "tests/support/sim_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,11 @@ private slots:
     void refusals();
     void findsEncoderOnGivenPort_data();
     void findsEncoderOnGivenPort();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void bareNameIsADeviceUnderDev();
+    void givenPortsFirstInTheirOrder();
+    void noDisplay();
 
 private:
     QTemporaryDir m_home;
@@ -46,6 +54,10 @@ void CommandLineTest::initTestCase()
     QVERIFY2(QFileInfo(corvaneBinary()).isExecutable(), qPrintable(corvaneBinary()));
     QFile blank(m_home.filePath("my port"));
     QVERIFY(blank.open(QIODevice::WriteOnly));
+    QFile plain(m_home.filePath("plain-file"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QDir().mkpath(m_home.filePath("a-folder")));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_home.filePath("a-fifo")).constData(), 0600), 0);
 }
 
 void CommandLineTest::refusals_data()
@@ -60,6 +72,16 @@ void CommandLineTest::refusals_data()
     QTest::newRow("second --port refused")
         << QStringList{"--port", "/dev/null", "--port", "/nonexistent/x"} << "no such device";
     QTest::newRow("unknown option") << QStringList{"--baud", "115200"} << "unknown option: --baud";
+    QTest::newRow("empty path after =") << QStringList{"--port="} << "--port needs";
+    QTest::newRow("missing device after =")
+        << QStringList{"--port=/nonexistent/ttyUSB0"} << "no such device: /nonexistent/ttyUSB0";
+    QTest::newRow("folder") << QStringList{"--port", m_home.filePath("a-folder")}
+                            << "not a serial device (a folder): " + m_home.filePath("a-folder");
+    QTest::newRow("regular file") << QStringList{"--port", m_home.filePath("plain-file")}
+                                  << "not a serial device (a regular file): " + m_home.filePath("plain-file");
+    QTest::newRow("FIFO") << QStringList{"--port=" + m_home.filePath("a-fifo")}
+                          << "not a serial device (a FIFO): " + m_home.filePath("a-fifo");
+    QTest::newRow("--help with a value") << QStringList{"--help=yes"} << "--help takes no value";
 }
 
 void CommandLineTest::refusals()
@@ -79,21 +101,25 @@ void CommandLineTest::refusals()
 void CommandLineTest::findsEncoderOnGivenPort_data()
 {
     QTest::addColumn<bool>("relative");
-    QTest::newRow("absolute path") << false;
-    // A bare name must not be looked for under /dev.
-    QTest::newRow("relative path") << true;
+    QTest::addColumn<bool>("equals");
+    QTest::newRow("absolute path") << false << false;
+    // A name that /dev does not have is taken from the working directory.
+    QTest::newRow("relative path") << true << false;
+    QTest::newRow("--port=PATH") << false << true;
 }
 
 void CommandLineTest::findsEncoderOnGivenPort()
 {
     QFETCH(bool, relative);
+    QFETCH(bool, equals);
     SimFixture enc;
     QVERIFY(enc.ok());
     const QFileInfo link(enc.portPath());
+    const QString path = relative ? link.fileName() : link.filePath();
     QProcess p;
     p.setProcessEnvironment(toolEnvironment(m_home.path()));
     p.setWorkingDirectory(link.path());
-    p.start(corvaneBinary(), {"--port", relative ? link.fileName() : link.filePath()});
+    p.start(corvaneBinary(), equals ? QStringList{"--port=" + path} : QStringList{"--port", path});
     QVERIFY(p.waitForStarted(5000));
 
     // Serial number, multiturn test, identification, then the polling cycle.
@@ -101,6 +127,91 @@ void CommandLineTest::findsEncoderOnGivenPort()
     QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(enc.sim().received()).startsWith("v1r13dt"), 7000);
     p.kill();
     p.waitForFinished(5000);
+}
+
+void CommandLineTest::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("start");   // how stdout begins
+    QTest::newRow("-h") << QStringList{"-h"} << "Usage: corvane";
+    QTest::newRow("--help") << QStringList{"--help"} << "Usage: corvane";
+    QTest::newRow("--help after a port") << QStringList{"--port", "/dev/null", "--help"} << "Usage: corvane";
+    QTest::newRow("--version") << QStringList{"--version"} << "corvane 1.";
+}
+
+// A new user's shell on a machine without a desktop.
+static QProcessEnvironment withoutDisplay(QProcessEnvironment env)
+{
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+}
+
+// No display needed for either: they answer before the application starts.
+void CommandLineTest::helpAndVersion()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, start);
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay(toolEnvironment(m_home.path())));
+    p.start(corvaneBinary(), args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(out.startsWith(start), qPrintable(out));
+}
+
+void CommandLineTest::bareNameIsADeviceUnderDev()
+{
+    SimFixture enc;
+    QVERIFY(enc.ok());
+    // A name of our own under /dev, standing for ttyUSB0 and its kind.
+    const QString name = QStringLiteral("corvane-test-%1").arg(::getpid());
+    const QString devLink = "/dev/" + name;
+    if (!QFile::link(enc.devicePath(), devLink))
+        QSKIP("cannot make a link in /dev (needs root)");
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } remove{devLink};
+    QProcess p;
+    p.setProcessEnvironment(toolEnvironment(m_home.path()));
+    p.setWorkingDirectory(m_home.path());   // no such name here
+    p.start(corvaneBinary(), {"--port", name});
+    QVERIFY(p.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(enc.sim().received()).startsWith("v1r13dt"), 7000);
+    p.kill();
+    p.waitForFinished(5000);
+}
+
+// Both encoders answer at the first rate: the first --port given is the one
+// identified, and the second never hears a byte.
+void CommandLineTest::givenPortsFirstInTheirOrder()
+{
+    SimFixture first, second;
+    QVERIFY(first.ok() && second.ok());
+    QProcess p;
+    p.setProcessEnvironment(toolEnvironment(m_home.path()));
+    p.start(corvaneBinary(), {"--port", first.portPath(), "--port", second.portPath()});
+    QVERIFY(p.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(first.sim().received()).startsWith("v1r13dt"), 7000);
+    p.kill();
+    p.waitForFinished(5000);
+    QCOMPARE(QByteArray::fromStdString(second.sim().received()), QByteArray());
+}
+
+void CommandLineTest::noDisplay()
+{
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay(toolEnvironment(m_home.path())));
+    p.start(corvaneBinary(), {"--port", "/dev/null"});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(err.startsWith("corvane needs a graphical session; "), qPrintable(err));
+    QCOMPARE(err.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -53,7 +53,9 @@ class PortListTest : public QObject {
 private slots:
     void sysfsEnumeration();
     void emptyOrMissingTree();
-    void systemListEndsWithCommandLinePorts();
+    void systemListStartsWithCommandLinePorts();
+    void oneEntryPerDevice();
+    void enumeratedDeviceGivenByAnotherName();
     void deviceTag_data();
     void deviceTag();
     void portNameOfEntry_data();
@@ -96,9 +98,8 @@ void PortListTest::sysfsEnumeration()
     fs.tty("ptmx", "virtual/misc/ptmx");
 
     const QStringList expected = {
-        "ttyUSB0  ftdi_sio", "ttyUSB2  cp210x",   "ttyUSB10  usb_serial",
-        "ttyACM0  cdc_acm",  "ttyXRUSB0  cdc_xr_usb", "ttyS0  serial",
-        "ttyAMA0  uart-pl011",
+        "ttyUSB0  ftdi_sio",     "ttyUSB2  cp210x", "ttyUSB10  usb_serial", "ttyACM0  cdc_acm",
+        "ttyXRUSB0  cdc_xr_usb", "ttyS0  serial",   "ttyAMA0  uart-pl011",
     };
     QCOMPARE(linuxSerialPortEntries(fs.root()), expected);
     // Same tree, same list: the order does not depend on the directory's.
@@ -113,15 +114,47 @@ void PortListTest::emptyOrMissingTree()
     QCOMPARE(linuxSerialPortEntries(fs.root() + "/nowhere"), QStringList());
 }
 
-void PortListTest::systemListEndsWithCommandLinePorts()
+void PortListTest::systemListStartsWithCommandLinePorts()
 {
     const QStringList extra = {"/tmp/pty-a", "/dev/pts/7"};
     const QStringList entries = createSystemPortList(extra)->entries();
     QVERIFY(entries.size() >= 2);
-    QCOMPARE(entries.mid(entries.size() - 2), QStringList({"/tmp/pty-a  cmdline", "/dev/pts/7  cmdline"}));
+    QCOMPARE(entries.mid(0, 2), QStringList({"/tmp/pty-a  cmdline", "/dev/pts/7  cmdline"}));
     static const QRegularExpression format("^\\S+  \\S{1,10}$");
     for (const QString &e : entries)
         QVERIFY2(format.match(e).hasMatch(), qPrintable(e));
+}
+
+// Two names of one node (as /dev/serial/by-id/... and ttyUSB0 are) give one
+// row, the first name given.
+void PortListTest::oneEntryPerDevice()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString a = dir.filePath("by-id-a"), b = dir.filePath("b"), other = dir.filePath("other");
+    QVERIFY(QFile::link("/dev/null", a));
+    QVERIFY(QFile::link(a, b));   // a link to the link
+    QVERIFY(QFile::link("/dev/zero", other));
+    const QStringList entries = createSystemPortList({a, b, "/dev/null", other})->entries();
+    QCOMPARE(entries.mid(0, 2), QStringList({a + "  cmdline", other + "  cmdline"}));
+    QVERIFY(!entries.mid(2).contains(b + "  cmdline"));
+}
+
+void PortListTest::enumeratedDeviceGivenByAnotherName()
+{
+    const QStringList machine = linuxSerialPortEntries();
+    if (machine.isEmpty())
+        QSKIP("this machine lists no serial port");
+    const QString name = ::portNameOfEntry(machine.first());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString alias = dir.filePath("alias");
+    QVERIFY(QFile::link("/dev/" + name, alias));
+    const QStringList entries = createSystemPortList({alias})->entries();
+    QCOMPARE(entries.first(), alias + "  cmdline");
+    for (const QString &e : entries)
+        QVERIFY2(::portNameOfEntry(e) != name, qPrintable(e));
+    QCOMPARE(entries.size(), machine.size());
 }
 
 void PortListTest::deviceTag_data()

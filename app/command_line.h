@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. Read before the application object exists,
+// so that --help, --version and refusals work without a display.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Refuse };
+    Action action = Action::Run;
+    QStringList ports;   // --port devices, resolved, in the order given
+    QString error;       // with Refuse: the line for stderr, without "corvane: "
+};
+
+extern const char *const CommandLineUsage;
+
+// `args` without the program name. "-h" is "--help"; "--opt=value" is "--opt value".
+CommandLine parseCommandLine(const QStringList &args);
+
+// A --port argument as the device path to open: a bare name is a device under
+// /dev when there is one; anything else is taken from the working directory.
+// Empty with `error` set when it is no serial device.
+QString resolvePortArgument(const QString &given, QString *error);
+
+// Whether the platform can show a window: a display, or a platform plugin chosen
+// by the user (offscreen, vnc). Always true where the desktop is not optional.
+bool hasGraphicalSession();
