@@ -22,6 +22,10 @@ int main(int argc, char **argv)
         return 0;
     case CommandLine::Action::Version:
         std::printf("corvane %s\n", qPrintable(ProgramVersionStr));
+        if (ManifestUrl.isEmpty())
+            std::puts("update check: off in this build (no manifest address)");
+        else
+            std::printf("update check: %s\n", qPrintable(ManifestUrl));
         return 0;
     case CommandLine::Action::Refuse:
         std::fprintf(stderr, "corvane: %s\nRun 'corvane --help' for the options.\n", qPrintable(cl.error));

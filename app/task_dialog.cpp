@@ -42,13 +42,14 @@ TaskDialog::TaskDialog(const QString &caption, const QString &title, const QStri
     row->addStretch();
     for (int i = 0; i < buttons.size(); ++i) {
         auto *b = new QPushButton(buttons[i], this);
-        b->setAutoDefault(false);
+        // Enter acts on the focused button, as in the platform's own dialogs.
+        b->setAutoDefault(true);
         connect(b, &QPushButton::clicked, this, [this, i] { done(FirstButton + i); });
         row->addWidget(b);
         m_buttons << b;
     }
     if (!m_buttons.isEmpty()) {
-        // Enter chooses the first button.
+        // The first button starts with the focus: Enter right away chooses it.
         m_buttons.first()->setDefault(true);
         m_buttons.first()->setFocus();
     }

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "tests/support/sim_fixture.h"
+#include "update/manifest_url.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,7 +137,17 @@ void CommandLineTest::helpAndVersion_data()
     QTest::newRow("-h") << QStringList{"-h"} << "Usage: corvane";
     QTest::newRow("--help") << QStringList{"--help"} << "Usage: corvane";
     QTest::newRow("--help after a port") << QStringList{"--port", "/dev/null", "--help"} << "Usage: corvane";
-    QTest::newRow("--version") << QStringList{"--version"} << "corvane 1.";
+    // The project's one version, and whether this build checks for updates.
+    const QString url = QStringLiteral(CORVANE_MANIFEST_URL);
+    QTest::newRow("--version") << QStringList{"--version"}
+                               << QStringLiteral("corvane %1.%2.%3.%4\nupdate check: %5\n")
+                                      .arg(CORVANE_VERSION_MAJOR)
+                                      .arg(CORVANE_VERSION_MINOR)
+                                      .arg(CORVANE_VERSION_PATCH)
+                                      .arg(CORVANE_VERSION_TWEAK)
+                                      .arg(url.isEmpty()
+                                               ? QStringLiteral("off in this build (no manifest address)")
+                                               : url);
 }
 
 // A new user's shell on a machine without a desktop.

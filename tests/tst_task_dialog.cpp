@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/task_dialog.h"
+#include "tests/support/keyboard_user.h"
 #include "tools/dialogs.h"
 
 namespace {
@@ -73,6 +74,33 @@ private slots:
         QCOMPARE(ask([](TaskDialog &d) { QTest::keyClick(&d, Qt::Key_Return); }), 100);
     }
 
+    // Tab moves the focus frame; Enter and Space act on the focused button,
+    // Escape still gives no answer.
+    void keyboardActsOnTheFocusedButton_data()
+    {
+        using Keys = QList<Qt::Key>;
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << Keys{Qt::Key_Return} << 100;
+        QTest::newRow("Tab, Enter") << Keys{Qt::Key_Tab, Qt::Key_Return} << 101;
+        QTest::newRow("Tab twice, keypad Enter") << Keys{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter} << 102;
+        QTest::newRow("Tab three times, Enter")
+            << Keys{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << 103;
+        QTest::newRow("Tab twice, Space") << Keys{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space} << 102;
+        QTest::newRow("back from the first, Enter") << Keys{Qt::Key_Backtab, Qt::Key_Return} << 103;
+        QTest::newRow("Tab, Escape") << Keys{Qt::Key_Tab, Qt::Key_Escape} << 2;
+    }
+    void keyboardActsOnTheFocusedButton()
+    {
+        QFETCH(QList<Qt::Key>, keys);
+        QFETCH(int, result);
+        KeyboardUser user({keys});
+        QCOMPARE(dialogs().askWithButtons(QStringLiteral("Corvane: Software update?"), QStringLiteral("t"),
+                                          QStringLiteral("x"), Dialogs::Icon::Information, fourButtons),
+                 result);
+        QCOMPARE(user.titles, QStringList{QStringLiteral("Corvane: Software update?")});
+    }
+
     // Texts where a reader expects them, and the buttons left to right in
     // the order given.
     void showsTextsAndButtonsInOrder()
@@ -98,7 +126,8 @@ private slots:
         QCOMPARE(content, QStringLiteral("Is it allowed?"));
         QCOMPARE(shown, fourButtons);
         for (int i = 1; i < lefts.size(); ++i)
-            QVERIFY2(lefts[i] > lefts[i - 1], qPrintable(QStringLiteral("button %1 not right of %2").arg(i).arg(i - 1)));
+            QVERIFY2(lefts[i] > lefts[i - 1],
+                     qPrintable(QStringLiteral("button %1 not right of %2").arg(i).arg(i - 1)));
     }
 
     void noButtonsIsNotShown()

@@ -1,6 +1,14 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QStandardPaths>
+#include <unistd.h>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+
+#include "app/main_form.h"
+#include "link/serial_channel.h"
+#include "tests/support/keyboard_user.h"
 
 #include "tests/support/test_doubles.h"
 #include "tests/support/update_https_server.h"
@@ -107,7 +115,7 @@ private slots:
         QTest::newRow("date to come") << 20260317 << mar10 << 0 << false << false << 20260317;
         QTest::newRow("week skip from 2025, March 2026")
             << 20251215 << mar10 << 0 << false << true << 20251215;
-        QTest::newRow("names no day") << 20251235 << mar10 << 0 << false << false << 20251235;
+        QTest::newRow("names no day, passed") << 20251235 << mar10 << 0 << false << true << 20251235;
     }
     void preferenceAndConsent()
     {
@@ -364,7 +372,238 @@ private slots:
         QVERIFY(boxes.asked.isEmpty());
     }
 
-    // Must stay the only call of CheckForUpdate in this program.
+    // A build without a manifest address: the start-up timer fires and nothing
+    // happens, no question, no connection, no status line.
+    void noManifestAddressNoCheck()
+    {
+        UpdateProbePort probe(true);
+        updateNetwork().probePort = probe.port();
+        ManifestUrl.clear();
+        RecordingDialogs boxes;
+        auto channel = createSerialPortChannel();
+        FixedPortList ports;
+        TMainForm form(Platform{channel.get(), &ports});
+        form.InitTimer->stop();
+        const QString startText = form.lblSWupdateCheckStatus->text();
+        form.tmrStartup->start(1);
+        QTest::qWait(500);
+        QVERIFY(!form.tmrStartup->isActive());
+        QVERIFY(boxes.calls.isEmpty());
+        QCOMPARE(form.lblSWupdateCheckStatus->text(), startText);
+        QCOMPARE(probe.accepted(), 0);
+        QCOMPARE(storedPreference(), NoneStored);
+    }
+
+    // Qt never proxies loopback peers, so the probe's target must be another
+    // address: this suite runs itself again inside a network namespace of its
+    // own, where 192.0.2.1 sits on the namespace's loopback device.
+    void probeBypassesTheProxy()
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
+        if (unshare.isEmpty() || ip.isEmpty())
+            QSKIP("needs unshare (util-linux) and ip (iproute2) for a private network namespace");
+        QProcess inner;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CORVANE_PRIVATE_NETNS"), QStringLiteral("1"));
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        // Root needs no user namespace (and may not make one inside a chroot).
+        const QString ns = ::geteuid() == 0 ? QStringLiteral("-n") : QStringLiteral("-rn");
+        inner.start(unshare,
+                    {ns, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                     QStringLiteral("ip link set lo up && ip addr add 192.0.2.1/32 dev lo && exec \"$0\" "
+                                    "probeBypassesTheProxyInside"),
+                     QCoreApplication::applicationFilePath()});
+        QVERIFY(inner.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(inner.readAll());
+        if (out.contains(QLatin1String("unshare failed")) ||
+            out.contains(QLatin1String("Operation not permitted")))
+            QSKIP(qPrintable("cannot make a private network namespace here: " + out.trimmed()));
+        QVERIFY2(inner.exitStatus() == QProcess::NormalExit && inner.exitCode() == 0, qPrintable(out));
+        QVERIFY2(
+            out.contains(QLatin1String("PASS   : UpdateCheckTest::probeBypassesTheProxyInside(application "
+                                       "proxy)")) &&
+                out.contains(
+                    QLatin1String("PASS   : UpdateCheckTest::probeBypassesTheProxyInside(http_proxy")),
+            qPrintable(out));
+    }
+
+    // A proxy that Qt uses for sockets, set by the program or taken from the
+    // environment: the probe still goes straight to the address and sends
+    // the proxy nothing.
+    void probeBypassesTheProxyInside_data()
+    {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("application proxy") << false;
+        QTest::newRow("http_proxy and its kin") << true;
+    }
+    void probeBypassesTheProxyInside()
+    {
+        QFETCH(bool, fromEnvironment);
+        if (qEnvironmentVariableIsEmpty("CORVANE_PRIVATE_NETNS"))
+            QSKIP("runs inside probeBypassesTheProxy's network namespace");
+        struct Reset {
+            ~Reset()
+            {
+                QNetworkProxyFactory::setUseSystemConfiguration(false);
+                QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            }
+        } reset;
+        const QHostAddress away(QStringLiteral("192.0.2.1"));
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost, 0));
+        QTcpServer target;
+        QVERIFY(target.listen(away, 0));
+        const QByteArray proxyUrl = "http://127.0.0.1:" + QByteArray::number(proxy.serverPort());
+        const QList<QByteArray> names{"http_proxy", "https_proxy", "all_proxy",
+                                      "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"};
+        if (fromEnvironment) {
+            for (const QByteArray &n : names)
+                qputenv(n.constData(), proxyUrl);
+            qunsetenv("no_proxy");
+            qunsetenv("NO_PROXY");
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy);
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+        } else {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+        }
+        // Without this the test would prove nothing: an ordinary socket to
+        // that address must go through the proxy here.
+        {
+            QTcpSocket plain;
+            plain.connectToHost(away.toString(), target.serverPort());
+            QVERIFY2(proxy.waitForNewConnection(5000), "an ordinary socket did not go through the proxy");
+            delete proxy.nextPendingConnection();
+            plain.abort();
+        }
+        updateNetwork().probePort = target.serverPort();
+        UpdateStatusLog status;
+
+        QVERIFY(CanReachHost(away.toString()));
+
+        QVERIFY(status.lines.isEmpty());
+        QVERIFY(target.hasPendingConnections());
+        QVERIFY(!proxy.waitForNewConnection(200));
+    }
+
+    // The real opener, started as a process: its exit status is the answer.
+    void browserOpener_data()
+    {
+        QTest::addColumn<QString>("script");   // empty: a program that does not exist
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("exits 0") << "exit 0" << true;
+        QTest::newRow("no method available (exit 3)") << "exit 3" << false;
+        QTest::newRow("killed by a signal") << "kill -9 $$" << false;
+        QTest::newRow("still running after the wait") << "sleep 20" << true;
+        QTest::newRow("cannot be started") << QString() << false;
+    }
+    void browserOpener()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath(QStringLiteral("opener"));
+        const QString argsFile = dir.filePath(QStringLiteral("args"));
+        if (!script.isNull()) {
+            QFile f(program);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '%1'\n%2\n")
+                        .arg(argsFile, script)
+                        .toUtf8());
+            f.close();
+            QVERIFY(
+                f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        UpdateNetworkSettings &net = updateNetwork();
+        net.browserProgram = program;
+        net.browserWaitMs = 1500;
+        // Blanks, a quote and a semicolon: one argument, no shell between.
+        const QString address = QStringLiteral("https://127.0.0.1/get it/corvane's;setup.exe?a=1&b=2");
+        QString thrown;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            OpenInBrowser(address);
+        } catch (const std::exception &e) {
+            thrown = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(thrown, opens ? QString() : QStringLiteral("Could not open the default web browser."));
+        if (!script.isNull()) {
+            QTRY_VERIFY(QFileInfo(argsFile).size() > 0);
+            QFile args(argsFile);
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(args.readAll()),
+                     "1|" + QUrl(address, QUrl::TolerantMode).toString(QUrl::FullyEncoded) + "|");
+        }
+    }
+
+    // The real dialogs answered from the keyboard, through the whole check.
+    void keyboardThroughTheCheck_data()
+    {
+        using Keys = QList<Qt::Key>;
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QList<Keys>>("answers");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<int>("storedAfter");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<QString>("last");
+        const QString consent = QStringLiteral("Corvane: Software update?");
+        const QString found = QStringLiteral("Corvane: New version found");
+        const Keys tab3enter{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return};
+        QTest::newRow("consent: Tab to never ask again, Enter")
+            << NoneStored << QList<Keys>{tab3enter} << QStringList{consent} << 0 << 0 << 0 << skipped;
+        QTest::newRow("consent: Enter at once checks")
+            << NoneStored << QList<Keys>{{Qt::Key_Return}, {Qt::Key_Escape}} << QStringList{consent, found}
+            << 20260310 << 1 << 0 << QStringLiteral("Update skipped.");
+        QTest::newRow("consent: Tab, Space skips this time")
+            << NoneStored << QList<Keys>{{Qt::Key_Tab, Qt::Key_Space}} << QStringList{consent} << NoneStored
+            << 0 << 0 << skipped;
+        QTest::newRow("new version: Tab to never ask again, Enter")
+            << 1 << QList<Keys>{tab3enter} << QStringList{found} << 0 << 1 << 0
+            << QStringLiteral("Update skipped.");
+        QTest::newRow("new version: Tab twice, Enter skips a week")
+            << 1 << QList<Keys>{{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}} << QStringList{found} << 20260317
+            << 1 << 0 << QStringLiteral("Update skipped.");
+        QTest::newRow("new version: Enter downloads")
+            << 1 << QList<Keys>{{Qt::Key_Return}} << QStringList{found} << 20260310 << 1 << 1
+            << QStringLiteral("Update: Newer software is available");
+    }
+    void keyboardThroughTheCheck()
+    {
+        QFETCH(int, stored);
+        QFETCH(QList<QList<Qt::Key>>, answers);
+        QFETCH(QStringList, dialogs);
+        QFETCH(int, storedAfter);
+        QFETCH(int, connections);
+        QFETCH(int, opened);
+        QFETCH(QString, last);
+        UpdateProbePort probe(true);
+        updateNetwork().probePort = probe.port();
+        UpdateHttpsServer server(*m_pki);
+        server.body = (P + ";1.0.0.1;" + Url).toLatin1();
+        ManifestUrl = server.url();
+        store(stored);
+        setDialogs(nullptr);   // the real task dialogs
+        RecordingBrowser browser;
+        UpdateStatusLog status;
+        KeyboardUser user(answers);
+
+        runUpdateCheck();
+
+        QCOMPARE(user.titles, dialogs);
+        QCOMPARE(storedPreference(), storedAfter);
+        QCOMPARE(probe.accepted(), connections);
+        QCOMPARE(server.requestLines.size(), connections);
+        QCOMPARE(browser.opened.size(), opened);
+        QCOMPARE(status.last(), last);
+    }
+
+    // Must stay the only call of CheckForUpdate with an address in this program.
     void checksOncePerRun()
     {
         store(0);

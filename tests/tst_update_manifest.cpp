@@ -184,6 +184,9 @@ private slots:
         QTest::newRow("trailing blank line passed over")
             << QStringList{line.arg("1.0.0.0"), ""} << v1 << QList<int>{} << QStringList{analyzing, latest}
             << 0 << 20260310 << QStringList{};
+        QTest::newRow("line of blanks only passed over")
+            << QStringList{line.arg("1.0.0.0"), "  \t "} << v1 << QList<int>{}
+            << QStringList{analyzing, latest} << 0 << 20260310 << QStringList{};
     }
     void analysis()
     {

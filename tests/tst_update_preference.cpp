@@ -86,8 +86,11 @@ private slots:
         QTest::newRow("2 January 2026 on the 3rd") << 20260102 << 20260103 << true;
         QTest::newRow("week skip from 2025 has passed") << 20251215 << 20260310 << true;
         QTest::newRow("1 January 2026 has passed") << 20260101 << 20260310 << true;
-        QTest::newRow("names no day") << 20251235 << 20260310 << false;
-        QTest::newRow("names no day, above 2026") << 20261399 << 20280101 << false;
+        QTest::newRow("names no day, passed") << 20251235 << 20260310 << true;
+        QTest::newRow("names no day, not yet") << 20251235 << 20251231 << false;
+        QTest::newRow("30 November + 1, passed") << 20261131 << 20261201 << true;
+        QTest::newRow("30 November + 1, not yet") << 20261131 << 20261130 << false;
+        QTest::newRow("names no day, above 2026") << 20261399 << 20280101 << true;
         QTest::newRow("before 1900") << 18991231 << 20260310 << false;
     }
     void decision()

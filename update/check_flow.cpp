@@ -69,9 +69,10 @@ bool shouldCheckNow(qint32 preference, qint32 today)
 {
     if (preference == 1)
         return true;
-    // Any real date waits until it has passed; a value that names no day
-    // (20251235, say) and everything else stays quiet.
-    return isDateNumber(preference) && today > preference;
+    // Date numbers compare as numbers, days or not: 20251235 (a week after
+    // 28 December 2025 in plain arithmetic) and 20261131 wait like dates, and
+    // no stored date, however old, stops the checks for good.
+    return preference >= 19000101 && today > preference;
 }
 
 int AskWithButtons(const QString &caption, const QString &title, const QString &text, Dialogs::Icon icon,
@@ -123,6 +124,10 @@ void runUpdateCheck()
 
 void CheckForUpdate()
 {
+    // A build without a manifest address has no update check: no question,
+    // no connection, no status line.
+    if (ManifestUrl.isEmpty())
+        return;
     // Once per program run, even if something restarts the start-up timer.
     static bool ran = false;
     if (ran)

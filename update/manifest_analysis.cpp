@@ -31,8 +31,9 @@ void analyzeManifest(const QStringList &lines)
     for (const QString &line : lines) {
         if (ApplicationTerminating())
             return;
-        // A blank line (a trailing one, say) says nothing about the manifest.
-        if (line.isEmpty())
+        // A blank line (a trailing one, or one of blanks only) says nothing
+        // about the manifest.
+        if (QStringView(line).trimmed().isEmpty())
             continue;
         SplitFields(line, QLatin1Char(';'), fields);
         if (fields.size() != 3) {

@@ -1,7 +1,10 @@
 #include "update/software_update_check.h"
 
+#include "update/manifest_url.h"
+
 QString ProgramName = QStringLiteral("Corvane");
-QString ManifestUrl = QStringLiteral("https://corvane.example/software-manifest.csv");
+// The distributor's address, chosen when the tool is built.
+QString ManifestUrl = QString::fromUtf8(CORVANE_MANIFEST_URL);
 QString UpdateRegistryKey = QStringLiteral("Software\\ZKT");
 QString UpdateValueSuffix = QStringLiteral("UpdateAllowed");
 QString ProbeHost1 = QStringLiteral("1.1.1.1");

@@ -29,7 +29,8 @@ qint32 TodayAsNumber();
 void ReadUpdatePreference(qint32 &value);
 void WriteUpdatePreference(qint32 value);
 
-// The whole check, once per program run (later calls do nothing).
+// The whole check, once per program run (later calls do nothing). Does nothing
+// at all while ManifestUrl is empty (a build without an update check).
 void CheckForUpdate();
 
 // The task dialog: 100 + the position of the pressed button, 2 when cancelled,

@@ -1,9 +1,11 @@
 #include "update/update_network.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTcpSocket>
@@ -23,17 +25,7 @@ namespace {
 
 BrowserOpener browserOpener;
 
-bool systemBrowser(const QUrl &url)
-{
-#ifdef Q_OS_WIN
-    const std::wstring target = url.toString(QUrl::FullyEncoded).toStdWString();
-    const auto rc = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return rc > 32;
-#else
-    return QDesktopServices::openUrl(url);
-#endif
-}
+bool systemBrowser(const QUrl &url);
 
 // Waits in a local event loop, so the window keeps painting; closing the window
 // ends the wait at once.
@@ -65,6 +57,41 @@ private:
     QTimer m_timer;
     bool m_timedOut = false;
 };
+
+bool systemBrowser(const QUrl &url)
+{
+#ifdef Q_OS_WIN
+    const std::wstring target = url.toString(QUrl::FullyEncoded).toStdWString();
+    const auto rc = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return rc > 32;
+#else
+    // QDesktopServices only tells whether xdg-open started; its exit status
+    // tells whether a browser was found. No shell: the address is one argument.
+    const UpdateNetworkSettings &net = updateNetwork();
+    auto *opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(net.browserProgram);
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    LocalWait wait;
+    wait.quitOn(opener, &QProcess::finished);
+    wait.quitOn(opener, &QProcess::errorOccurred);
+    opener->start();
+    wait.restart(net.browserWaitMs);
+    if (opener->state() != QProcess::NotRunning)
+        wait.run();
+    if (opener->state() != QProcess::NotRunning) {
+        // Still busy (it waits for the browser, say): it has started. It goes
+        // away when it ends, or with the application.
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = opener->error() == QProcess::UnknownError &&
+                        opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    opener->deleteLater();
+    return opened;
+#endif
+}
 
 }   // namespace
 
@@ -113,6 +140,9 @@ bool CanReachHost(const QString &host)
 {
     const UpdateNetworkSettings &net = updateNetwork();
     QTcpSocket socket;
+    // The probe asks whether these addresses answer on TCP: a proxy would
+    // answer for them, or deny them, instead.
+    socket.setProxy(QNetworkProxy::NoProxy);
     LocalWait wait;
     wait.quitOn(&socket, &QTcpSocket::connected);
     wait.quitOn(&socket, &QTcpSocket::errorOccurred);

@@ -15,6 +15,11 @@ struct UpdateNetworkSettings {
     qint64 maxManifestBytes = 1024 * 1024;
     // Empty: the system's certificate authorities. Otherwise only these are trusted.
     QList<QSslCertificate> trustedAuthorities;
+    // The desktop's opener (not on Windows), given the address as its one
+    // argument. Exiting non-zero or not starting is a failure; still running
+    // after the wait counts as opened.
+    QString browserProgram = QStringLiteral("xdg-open");
+    int browserWaitMs = 5000;
 };
 UpdateNetworkSettings &updateNetwork();
 

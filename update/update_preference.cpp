@@ -97,11 +97,6 @@ QDate updateToday()
     return fixedToday.isValid() ? fixedToday : QDate::currentDate();
 }
 
-bool isDateNumber(qint32 value)
-{
-    return value >= 19000101 && fromDateNumber(value).isValid();
-}
-
 qint32 dateNumberPlusDays(qint32 dateNumber, int days)
 {
     const QDate d = fromDateNumber(dateNumber);

@@ -8,8 +8,6 @@
 void setUpdateToday(const QDate &date);
 QDate updateToday();
 
-// A real calendar day from 1 January 1900 on.
-bool isDateNumber(qint32 value);
 // Calendar arithmetic, so that 20251228 + 7 days is 20260104.
 qint32 dateNumberPlusDays(qint32 dateNumber, int days);
 
