@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <array>
+#include <cstdio>
 
 #include "app/port_entry.h"
 #include "app/port_list.h"
@@ -65,18 +66,25 @@ void TMainForm::InitTimerTimer()
     Enkoder_CPR = 16384;
     resolucija_bitov = 14;
     bool found = false;
+    QString foundPort;
+    qint32 foundRate = 0;
 
     listCom->clear();
     listCom->repaint();
     listCom->addItems(ports().entries());
 
+    QString runTrouble;
     for (int row = 0; row < listCom->count() && !found; ++row) {
         listCom->setCurrentRow(row);
         listCom->repaint();
 
+        const QString port = portNameOfEntry(listCom->item(row)->text());
         ComID = INVALID_HANDLE_VALUE;
-        if (!channel().open(portNameOfEntry(listCom->item(row)->text())))
+        if (!channel().open(port)) {
+            notePortTrouble(port, channel().failureReason(), runTrouble);
             continue;
+        }
+        m_portTrouble.remove(port);
         ComID = channel().handle();
         if (ComID == INVALID_HANDLE_VALUE) {
             channel().close();
@@ -90,8 +98,18 @@ void TMainForm::InitTimerTimer()
             if (ComID != INVALID_HANDLE_VALUE)
                 channel().setLine(BaudRates[i]);
             if (BeriVerzijo()) {
-                found = true;
-                break;
+                // Each step of the identification may wait out a reply timeout:
+                // the window gets its turn between them, as between two rates.
+                QCoreApplication::processEvents();
+                if (ApplicationTerminating())
+                    return;
+                // A port that answers "v" but not "1" is passed over like a
+                // rate that did not answer, so a good encoder behind it is reached.
+                if (PreveriMultiturn()) {
+                    found = true;
+                    foundRate = BaudRates[i];
+                    break;
+                }
             }
             QCoreApplication::processEvents();
             if (ApplicationTerminating())
@@ -104,28 +122,13 @@ void TMainForm::InitTimerTimer()
             listCom->setCurrentRow(-1);
             if (ApplicationTerminating())
                 return;
+        } else {
+            foundPort = port;
         }
     }
 
     if (found) {
-        // Each step of the identification may wait out a reply timeout: the
-        // window gets its turn between them, as between two rates.
-        QCoreApplication::processEvents();
-        if (ApplicationTerminating())
-            return;
-        if (!PreveriMultiturn()) {
-            if (ApplicationTerminating())
-                return;
-            // It answered "v" but not "1": keeping the port would leave the tool
-            // with reading off and no further search. Let go and search again.
-            if (ComID != INVALID_HANDLE_VALUE)
-                channel().close();
-            ComID = INVALID_HANDLE_VALUE;
-            listCom->setCurrentRow(-1);
-            InitTimer->setInterval(RunIntervalMs);
-            InitTimer->start();
-            return;
-        }
+        std::fprintf(stderr, "corvane: encoder found on %s at %d bit/s\n", qPrintable(foundPort), foundRate);
         pnlAbsPosMT->setVisible(Multiturn != 0);
         btnMTzero->setVisible(Multiturn != 0);
         lblEncoderInfo->setText(byteText(
@@ -141,11 +144,35 @@ void TMainForm::InitTimerTimer()
         // Polling is still held back here; it starts on the timer's first tick,
         // after this run has ended.
         cbBeriEnkoder->setChecked(true);
+    } else {
+        // No encoder: the label tells the latest reason a port could not be used.
+        lblEncoderInfo2->setText(runTrouble);
     }
 
     InitTimer->setInterval(RunIntervalMs);
     if (!found)
         InitTimer->start();
+}
+
+void TMainForm::notePortTrouble(const QString &port, const QString &reason, QString &runTrouble)
+{
+    const QString text = reason.isEmpty() ? port + QStringLiteral(": cannot be opened") : reason;
+    runTrouble = text;
+    // Once per port and reason, not at every run.
+    if (m_portTrouble.value(port) == text)
+        return;
+    m_portTrouble.insert(port, text);
+    std::fprintf(stderr, "corvane: %s\n", qPrintable(text));
+}
+
+void TMainForm::PortLineLost()
+{
+    // A transaction or a search sees the dead line itself and lets go of it.
+    if (m_inTransaction || m_searching || m_destroyed || ComID == INVALID_HANDLE_VALUE)
+        return;
+    std::fprintf(stderr, "corvane: the line was lost (adapter unplugged?); searching again\n");
+    CloseComPort();
+    InitTimer->start();
 }
 
 bool TMainForm::BeriVerzijo()

@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QIcon>
 #include <cstdio>
 
@@ -5,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/port_list.h"
+#include "app/stop_signals.h"
 #include "link/serial_channel.h"
 #include "update/software_update_check.h"
 
@@ -60,6 +62,14 @@ int main(int argc, char **argv)
     int rc = 0;
     {
         TMainForm form(platform);
+        // A stop signal closes like the close box: dialogs answered with no
+        // answer, the port closed and its line settings put back.
+        installStopSignals([&form] {
+            form.close();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                    d->reject();
+        });
         form.show();
         rc = app.exec();
     }

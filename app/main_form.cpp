@@ -25,6 +25,7 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent) : QWidget(parent
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    channel().setLineLostHandler({});
     // Tearing the window down moves the focus and hides the controls, and their
     // signals (the spin box's editingFinished, for one) must not reach a window
     // that is already half gone.
@@ -56,6 +57,7 @@ void TMainForm::connectHandlers()
     connect(btnResetFactory, &QPushButton::clicked, this, &TMainForm::btnResetFactoryClick);
     connect(btnStartSelfCal, &QPushButton::clicked, this, &TMainForm::btnStartSelfCalClick);
     PaintBoxKot->onPaint = [this](QPainter &canvas) { PaintBoxKotPaint(canvas); };
+    channel().setLineLostHandler([this] { PortLineLost(); });
 }
 
 void TMainForm::FormCreate()
@@ -103,6 +105,18 @@ void TMainForm::tmrStartupTimer()
 qint32 TMainForm::SendCommand(quintptr handle, const QByteArray &command, QByteArray &reply,
                               qint32 expectedLength)
 {
+    // A line lost while the transaction pumps messages is the transaction's to report.
+    const bool outer = !m_inTransaction;
+    m_inTransaction = true;
+    struct Done {
+        bool &flag;
+        bool outer;
+        ~Done()
+        {
+            if (outer)
+                flag = false;
+        }
+    } done{m_inTransaction, outer};
     return ::SendCommand(channel(), *this, handle, command, reply, expectedLength);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QByteArray>
 #include <QTimer>
 #include <QWidget>
@@ -117,6 +118,7 @@ public:
     bool BeriVerzijo();
     bool PreveriMultiturn();
     bool PreberiIdent();
+    void PortLineLost();   // a hang-up or line error while no transaction waits
 
     // Position monitoring (monitoring.cpp).
     void cbBeriEnkoderClick();
@@ -151,7 +153,13 @@ private:
     void buildLayout();   // layout.cpp
     void connectHandlers();
 
+    // Why a port could not be used: one stderr line per port and reason;
+    // the latest of a run without an encoder goes to lblEncoderInfo2.
+    void notePortTrouble(const QString &port, const QString &reason, QString &runTrouble);
+
     Platform m_platform;
+    QHash<QString, QString> m_portTrouble;   // the reason last reported per port
+    bool m_inTransaction = false;
     bool m_destroyed = false;
     bool m_delayTyped = false;   // the spin box has changed since start
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "app/port_entry.h"
 #include "app/port_list.h"
@@ -105,6 +107,10 @@ QStringList platformPortEntries()
 QString deviceIdentity(const QString &portName)
 {
     const QString path = portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    // A character device is its device number, whatever node or link names it.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode))
+        return QStringLiteral("char %1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
 }

@@ -4,19 +4,33 @@
 
 #include "link/palvo_konstante.h"
 
-QString replyTraceLine(char command, const QByteArray &reply)
+qsizetype longestPollingReply()
+{
+    qint32 longest = 0;
+    for (int multiturn = 0; multiturn <= 1; ++multiturn)
+        for (int index = 1; index <= 4; ++index)
+            longest = qMax(longest, Palvo_konstante::ReplyLengths(multiturn, index));
+    return longest;
+}
+
+QString replyTraceLine(char command, const QByteArray &reply, bool whole)
 {
     static const char digits[] = "0123456789ABCDEF";
+    // A burst of noise would draw its line across the dial: the bytes past
+    // the longest polling reply show as one ellipsis.
+    const qsizetype shown = whole ? reply.size() : longestPollingReply();
     QString line;
-    line.reserve(6 + reply.size() * 3);
+    line.reserve(8 + qMin(reply.size(), shown) * 3);
     line += QLatin1Char(command);
     line += QLatin1String(" -> ");
-    for (char c : reply) {
+    for (char c : reply.left(shown)) {
         const auto b = quint8(c);
         line += QLatin1Char(digits[b >> 4]);
         line += QLatin1Char(digits[b & 0x0F]);
         line += QLatin1Char(' ');
     }
+    if (reply.size() > shown)
+        line += QChar(0x2026);
     line += QLatin1String("\r\n");
     return line;
 }
@@ -32,6 +46,10 @@ void appendReplyTrace(QLabel &label1, QLabel &label2, quint8 &bufDisp, quint8 in
     QString text = index == 1 ? QString() : collecting.text();
     text += replyTraceLine(command, reply);
     collecting.setText(text);
+    // Every byte stays readable: the whole cycle is the label's tooltip.
+    QString whole = index == 1 ? QString() : collecting.toolTip();
+    whole += replyTraceLine(command, reply, true);
+    collecting.setToolTip(whole);
     collecting.adjustSize();
 
     if (index == 4)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // What a transaction and the port search need of a serial port; the
@@ -17,6 +18,11 @@ public:
     virtual qint64 waitForInput(int timeoutMs) = 0;   // blocks in the OS; returns bytes waiting
     virtual QByteArray readWaiting() = 0;
     virtual void close() = 0;
+    // Why the last open failed, for the technician; empty when unknown.
+    virtual QString failureReason() const { return {}; }
+    // Called from the event loop when the open port reports a hang-up or an
+    // error while no transaction waits on it (an unplugged adapter).
+    virtual void setLineLostHandler(std::function<void()> handler) { (void)handler; }
 };
 
 // The handle value that means "no port open": all bits set.

@@ -3,11 +3,15 @@
 #include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QThread>
+#include <QTimer>
+
+#include "link/port_trouble.h"
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -20,14 +24,51 @@ constexpr int WriteStallMs = 1000;
 
 class SerialPortChannel final : public SerialChannel {
 public:
+    SerialPortChannel()
+    {
+        // A hung-up tty keeps QSerialPort's read notifier firing with nothing
+        // to read, as fast as the loop runs, until the port is closed.
+        QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_context,
+                         [this](QSerialPort::SerialPortError e) {
+                             if ((e != QSerialPort::ReadError && e != QSerialPort::ResourceError) ||
+                                 !m_port.isOpen() || m_waiting || m_lostQueued || !m_onLost)
+                                 return;
+                             m_lostQueued = true;
+                             QTimer::singleShot(0, &m_context, [this] {
+                                 m_lostQueued = false;
+                                 if (m_port.isOpen() && m_onLost)
+                                     m_onLost();
+                             });
+                         });
+    }
+
     bool open(const QString &portName) override
     {
         close();
-        m_port.setPortName(systemName(portName));
+        m_failure.clear();
+        const QString name = systemName(portName);
+        const QString path = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+        m_failure = portTroubleBeforeOpen(path);
+        if (!m_failure.isEmpty())
+            return false;
+        m_port.setPortName(name);
         // QSerialPort takes the port's lock file and TIOCEXCL, so a port that
         // another program holds fails here.
-        if (!m_port.open(QIODevice::ReadWrite))
+        if (!m_port.open(QIODevice::ReadWrite)) {
+            m_failure = portTroubleAfterOpen(path, m_port.errorString());
+            m_port.clearError();
             return false;
+        }
+#ifdef Q_OS_LINUX
+        // TIOCEXCL does not hold against root and lock files go by name: the
+        // flock on the device itself does, under every name of it.
+        if (::flock(int(m_port.handle()), LOCK_EX | LOCK_NB) != 0) {
+            m_failure = portHeldByLock(path);
+            m_port.close();
+            m_port.clearError();
+            return false;
+        }
+#endif
         askLowLatency();
         // Whatever arrived before we opened is not an answer to us.
         m_port.clear(QSerialPort::Input);
@@ -101,6 +142,12 @@ public:
     {
         if (!m_port.isOpen())
             return 0;
+        // The transaction sees a dead line itself.
+        m_waiting = true;
+        struct Done {
+            bool &flag;
+            ~Done() { flag = false; }
+        } done{m_waiting};
         if (m_port.bytesAvailable() > 0)
             return m_port.bytesAvailable();
         QDeadlineTimer deadline(qMax(timeoutMs, 0));
@@ -128,6 +175,16 @@ public:
         if (m_port.isOpen())
             m_port.close();
         m_port.clearError();
+    }
+
+    QString failureReason() const override
+    {
+        return m_failure;
+    }
+
+    void setLineLostHandler(std::function<void()> handler) override
+    {
+        m_onLost = std::move(handler);
     }
 
 private:
@@ -160,6 +217,11 @@ private:
     }
 
     QSerialPort m_port;
+    QObject m_context;   // ends the queued calls with the channel
+    QString m_failure;
+    std::function<void()> m_onLost;
+    bool m_waiting = false;
+    bool m_lostQueued = false;
 };
 
 }   // namespace

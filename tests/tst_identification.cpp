@@ -19,13 +19,20 @@ namespace {
 // simulator has no fault that spares "v" and hits only one later command.
 class DroppingChannel final : public SerialChannel {
 public:
-    DroppingChannel(SerialChannel &inner, char drop) : m_inner(inner), m_drop(drop) {}
-    bool open(const QString &name) override { return m_inner.open(name); }
+    DroppingChannel(SerialChannel &inner, char drop, QString onlyOn = {})
+        : m_inner(inner), m_drop(drop), m_onlyOn(std::move(onlyOn))
+    {
+    }
+    bool open(const QString &name) override
+    {
+        m_dropping = m_onlyOn.isEmpty() || name == m_onlyOn;
+        return m_inner.open(name);
+    }
     quintptr handle() const override { return m_inner.handle(); }
     bool setLine(qint32 baud) override { return m_inner.setLine(baud); }
     void discardInput() override { m_inner.discardInput(); }
     void discardOutput() override { m_inner.discardOutput(); }
-    bool writeByte(char byte) override { return byte == m_drop || m_inner.writeByte(byte); }
+    bool writeByte(char byte) override { return (m_dropping && byte == m_drop) || m_inner.writeByte(byte); }
     qint64 waitForInput(int timeoutMs) override { return m_inner.waitForInput(timeoutMs); }
     QByteArray readWaiting() override { return m_inner.readWaiting(); }
     void close() override { m_inner.close(); }
@@ -33,14 +40,16 @@ public:
 private:
     SerialChannel &m_inner;
     char m_drop;
+    QString m_onlyOn;   // empty: every port
+    bool m_dropping = true;
 };
 
 struct Window {
-    explicit Window(const QStringList &entries, char drop = 0) : ports(entries)
+    explicit Window(const QStringList &entries, char drop = 0, const QString &dropOn = {}) : ports(entries)
     {
         SerialChannel *line = real.get();
         if (drop) {
-            dropping = std::make_unique<DroppingChannel>(*real, drop);
+            dropping = std::make_unique<DroppingChannel>(*real, drop, dropOn);
             line = dropping.get();
         }
         form = std::make_unique<TMainForm>(Platform{line, &ports});
@@ -72,6 +81,7 @@ private slots:
     void identifies();
     void noIdentRecordStillStartsPolling();
     void noAnswerToMultiturnTestSearchesAgain();
+    void halfAnsweringPortInFrontOfAGoodOne();
 };
 
 void IdentificationTest::identifies_data()
@@ -172,9 +182,10 @@ void IdentificationTest::noAnswerToMultiturnTestSearchesAgain()
 
     w.form->InitTimerTimer();
 
-    // Found at the first rate, then no answer to either "1": the port is let
-    // go and the search goes on, instead of the tool sitting idle.
-    QCOMPARE(QByteArray::fromStdString(enc.sim().received()), QByteArray("v"));
+    // Found at the first rate, then no answer to either "1": the other rates
+    // are tried as if this one had not answered, then the port is let go and
+    // the search goes on, instead of the tool sitting idle.
+    QCOMPARE(QByteArray::fromStdString(enc.sim().received()), QByteArray(7, 'v'));
     QCOMPARE(w.form->ComID, INVALID_HANDLE_VALUE);
     QVERIFY(portFree(enc.portPath()));
     QCOMPARE(w.form->listCom->currentRow(), -1);
@@ -183,7 +194,26 @@ void IdentificationTest::noAnswerToMultiturnTestSearchesAgain()
     QVERIFY(!w.form->cbBeriEnkoder->isChecked());
     QVERIFY(w.form->InitTimer->isActive());
     QCOMPARE(w.form->InitTimer->interval(), 800);
-    QTRY_COMPARE_WITH_TIMEOUT(QByteArray::fromStdString(enc.sim().received()), QByteArray("vv"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(QByteArray::fromStdString(enc.sim().received()), QByteArray(14, 'v'), 8000);
+}
+
+// The port that half answers comes first: the good encoder behind it is
+// still found in the same run.
+void IdentificationTest::halfAnsweringPortInFrontOfAGoodOne()
+{
+    SimFixture half, good;
+    QVERIFY(half.ok() && good.ok());
+    Window w({half.portEntry(), good.portEntry()}, '1', half.portPath());
+
+    w.form->InitTimerTimer();
+
+    QCOMPARE(QByteArray::fromStdString(half.sim().received()), QByteArray(7, 'v'));
+    QVERIFY(QByteArray::fromStdString(good.sim().received()).startsWith("v1"));
+    QVERIFY(portFree(half.portPath()));
+    QCOMPARE(w.form->listCom->currentRow(), 1);
+    QVERIFY(w.form->ComID != INVALID_HANDLE_VALUE);
+    QVERIFY(w.form->cbBeriEnkoder->isChecked());
+    QCOMPARE(w.form->lblEncoderInfo->text(), QString("Serial no.: A12345\r\nMultiturn: True"));
 }
 
 QTEST_MAIN(IdentificationTest)

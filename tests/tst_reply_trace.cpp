@@ -71,12 +71,23 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("whole");   // the tooltip's line, when it differs
         QTest::newRow("status reply")
-            << 3 << QByteArray::fromHex("64fffe800320") << "d -> 64 FF FE 80 03 20 \r\n";
+            << 3 << QByteArray::fromHex("64fffe800320") << "d -> 64 FF FE 80 03 20 \r\n"
+            << QString();
         QTest::newRow("leading zeros, upper case")
-            << 2 << QByteArray::fromHex("0a0b0cab0f00") << "3 -> 0A 0B 0C AB 0F 00 \r\n";
-        QTest::newRow("longer reply in full")
-            << 4 << QByteArray::fromHex("74000580030000fe01") << "t -> 74 00 05 80 03 00 00 FE 01 \r\n";
+            << 2 << QByteArray::fromHex("0a0b0cab0f00") << "3 -> 0A 0B 0C AB 0F 00 \r\n"
+            << QString();
+        QTest::newRow("longest polling reply in full")
+            << 4 << QByteArray::fromHex("74000580030000") << "t -> 74 00 05 80 03 00 00 \r\n"
+            << QString();
+        // Past the longest polling reply the line would run across the dial.
+        QTest::newRow("longer reply cut, whole in the tooltip")
+            << 4 << QByteArray::fromHex("74000580030000fe01") << "t -> 74 00 05 80 03 00 00 \u2026\r\n"
+            << "t -> 74 00 05 80 03 00 00 FE 01 \r\n";
+        QTest::newRow("burst of noise cut")
+            << 3 << QByteArray(200, char(0xAA)) << "d -> " + QString("AA ").repeated(7) + "\u2026\r\n"
+            << "d -> " + QString("AA ").repeated(200) + "\r\n";
     }
 
     void line()
@@ -84,10 +95,20 @@ private slots:
         QFETCH(int, index);
         QFETCH(QByteArray, reply);
         QFETCH(QString, line);
+        QFETCH(QString, whole);
         Window w;
         w.reply(1, QByteArray::fromHex("3100008003"));
         w.reply(quint8(index), reply);
         QCOMPARE(w.form->lblRxBuffer1->text(), "1 -> 31 00 00 80 03 \r\n" + line);
+        QCOMPARE(w.form->lblRxBuffer1->toolTip(),
+                 "1 -> 31 00 00 80 03 \r\n" + (whole.isNull() ? line : whole));
+        // Inside the window, clear of the dial to its right.
+        const QRect r = w.form->lblRxBuffer1->geometry();
+        QVERIFY2(
+            r.right() < w.form->PaintBoxKot->geometry().left() ||
+                r.top() > w.form->PaintBoxKot->geometry().bottom(),
+            qPrintable(
+                QStringLiteral("trace %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
     }
 
     void labelsTradePlacesAfterTheFourthReply()
