@@ -201,6 +201,8 @@ void Simulator::Impl::reply(std::vector<uint8_t> bytes, double now, bool faultsA
     double due = now;
     if (model.config().wireTime && baud > 0)   // 10 bits a byte at 8N1
         due += double(bytes.size() + 1) * 10000.0 / baud;
+    bool split = false, noiseAfter = false;
+    const int param = faultParam;
     if (faultsApply && fault != Fault::None && faultCount != 0) {
         switch (fault) {
         case Fault::Silent:
@@ -225,6 +227,12 @@ void Simulator::Impl::reply(std::vector<uint8_t> bytes, double now, bool faultsA
             bytes.clear();
             closeRequested = true;
             break;
+        case Fault::Split:
+            split = true;
+            break;
+        case Fault::Noise:
+            noiseAfter = true;
+            break;
         case Fault::None:
             break;
         }
@@ -236,7 +244,14 @@ void Simulator::Impl::reply(std::vector<uint8_t> bytes, double now, bool faultsA
     // One answer after the other, as a single UART sends them.
     if (!pending.empty())
         due = std::max(due, pending.back().dueMs);
-    pending.push_back({due, std::move(bytes)});
+    if (split) {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            pending.push_back({due + double(i) * param, {bytes[i]}});
+    } else {
+        pending.push_back({due, std::move(bytes)});
+    }
+    if (noiseAfter)
+        pending.push_back({pending.back().dueMs + 3, garbage(4 + noise() % 12)});
     flushDue(now);
 }
 

@@ -43,6 +43,8 @@ enum class Fault {
     Delay,       // answer after faultParam ms
     Garbage,     // random bytes of the right length
     HangUp,      // instead of answering, the master closes: the tool's writes fail
+    Split,       // the answer byte by byte, faultParam ms apart
+    Noise,       // the answer, then a burst of line noise 3 ms after it
 };
 
 class Simulator {

@@ -15,6 +15,7 @@ private slots:
     void delayedAnswer();
     void hangUpAndRestart();
     void hangUpFault();
+    void splitAndNoise();
     void byteLogKeepsOrderAndPauses();
 };
 
@@ -51,7 +52,7 @@ void SimFaultsTest::faultOnNextAnswerOnly()
 
     fx.sim().setFault(fault, 1);
     QVERIFY(line.send(command));
-    QCOMPARE(line.drain(100).toHex(' '), faulty.toHex(' '));
+    QCOMPARE(line.drain(300).toHex(' '), faulty.toHex(' '));
     QVERIFY(line.send(command));
     QCOMPARE(line.receive(normal.size() + 1, 300).toHex(' '), normal.toHex(' '));
 }
@@ -93,6 +94,32 @@ void SimFaultsTest::delayedAnswer()
     QVERIFY(line.send("v"));
     QVERIFY(line.send("i"));
     QCOMPARE(line.receive(9, 3000), QByteArray("vA12345i") + char(0x01));
+}
+
+// Byte by byte with gaps, and noise after the answer: the answer itself
+// is whole and unchanged.
+void SimFaultsTest::splitAndNoise()
+{
+    SimFixture fx;
+    QVERIFY(fx.ok());
+    RawLine line(fx.portPath());
+
+    fx.sim().setFault(palvo::Fault::Split, 1, 40);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(line.send("v"));
+    QCOMPARE(line.receive(2, 1000), QByteArray("vA"));
+    QVERIFY2(timer.elapsed() >= 30, QByteArray::number(timer.elapsed()).constData());
+    QCOMPARE(line.receive(5, 1000), QByteArray("12345"));
+    QVERIFY2(timer.elapsed() >= 230, QByteArray::number(timer.elapsed()).constData());
+
+    fx.sim().setFault(palvo::Fault::Noise, 1);
+    QVERIFY(line.send("v"));
+    const QByteArray got = line.drain(200);
+    QCOMPARE(got.left(7), QByteArray("vA12345"));
+    QVERIFY2(got.size() >= 7 + 4, got.toHex(' ').constData());
+    QVERIFY(line.send("v"));
+    QCOMPARE(line.drain(200), QByteArray("vA12345"));
 }
 
 void SimFaultsTest::hangUpAndRestart()

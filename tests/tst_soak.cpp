@@ -1,9 +1,14 @@
 // A long run against an encoder that misbehaves: replies dropped, cut,
-// extended, garbled and delayed, the line hung up and brought back, while the
-// window polls at 10 ms and runs a set-zero and a self-calibration.
+// extended, garbled, delayed, split into single bytes and followed by noise,
+// the line hung up and brought back (with faults in the search and the
+// identification that follow), while the window polls at 10 ms and runs a
+// set-zero and a self-calibration. It checks what the user sees: the counts
+// follow the shaft, "not connected" while the encoder is gone, polling back
+// soon after it returns.
 // CORVANE_SOAK_SECONDS sets the length (60 by default), CORVANE_SOAK_SEED the
 // fault schedule, CORVANE_SOAK_MAX_GAP_MS the bound on the event loop's
-// silences (400 by default).
+// silences (400 by default), CORVANE_SOAK_RECOVERY_MS the bound on the time
+// from the encoder's return to polling (2000 by default).
 #include <QtTest>
 
 #include <QCheckBox>
@@ -14,6 +19,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSpinBox>
+#include <functional>
 #include <memory>
 
 #include "app/main_form.h"
@@ -35,10 +41,13 @@ public:
         if (e->type() == QEvent::Paint && m_lamp->color() != m_last) {
             m_last = m_lamp->color();
             ++flips;
+            if (onFlip)
+                onFlip();
         }
         return false;
     }
     qint64 flips = 0;
+    std::function<void()> onFlip;
 
 private:
     Panel *m_lamp;
@@ -129,7 +138,7 @@ void SoakTest::faultyEncoder()
     config.multiturn = true;
     SimFixture fx(config);
     QVERIFY(fx.ok());
-    fx.sim().setSpeed(3000);
+    fx.sim().setSpeed(3000);   // Speed, below
     fx.sim().setCalibration(1500, 0x1C);
 
     auto channel = createSerialPortChannel();
@@ -143,10 +152,74 @@ void SoakTest::faultyEncoder()
     QTRY_VERIFY_WITH_TIMEOUT(form->cbBeriEnkoder->isChecked(), 15000);
     QCOMPARE(form->TimerBeriEnkoder->interval(), 10);
 
+    constexpr double Speed = 3000;   // counts per second
+    QElapsedTimer clock;
+    clock.start();
+    // What the faults leave alone: a quiet spell, with no sequence, search or
+    // reconnection in it, is where the shown values must follow the shaft.
+    bool quiet = false;
+    qint64 quietSince = 0, lastFlipMs = -1, lastSequenceMs = -1;
+    qint64 quietTicks = 0, quietFlips = 0, shaftChecks = 0;
+    qint64 restartAt = -1, worstRecovery = 0;
+    bool recoveryPending = false, recoveryDisturbed = false;
+    int recoveries = 0, searchFaults = 0;
+    auto polling = [&] {
+        return form->ComID != INVALID_HANDLE_VALUE && !form->m_searching && !form->m_sequenceRunning &&
+               form->cbBeriEnkoder->isChecked();
+    };
+    auto quietPolling = [&] {
+        const qint64 now = clock.elapsed();
+        return quiet && now - quietSince > 100 && polling() && now - lastSequenceMs > 100;
+    };
+    lamp.onFlip = [&] {
+        if (quietPolling())
+            ++quietFlips;
+        lastFlipMs = clock.elapsed();
+        if (recoveryPending) {
+            recoveryPending = false;
+            if (!recoveryDisturbed) {
+                ++recoveries;
+                worstRecovery = qMax(worstRecovery, lastFlipMs - restartAt);
+            }
+        }
+    };
+    QObject::connect(form->TimerBeriEnkoder, &QTimer::timeout, [&] {
+        if (quietPolling())
+            ++quietTicks;
+    });
+    auto checkWhatTheUserSees = [&] {
+        const qint64 now = clock.elapsed();
+        if (form->m_sequenceRunning)
+            lastSequenceMs = now;
+        if (form->ComID == INVALID_HANDLE_VALUE) {
+            if (form->pnlAbsPosDeg->text() != QLatin1String("not connected") ||
+                form->pnlAbsPosCnt->text() != QLatin1String("- - - - -"))
+                m_violations << QStringLiteral("no port, yet \"%1\" and \"%2\" shown")
+                                    .arg(form->pnlAbsPosDeg->text(), form->pnlAbsPosCnt->text());
+            return;
+        }
+        bool isNumber = false;
+        const int shown = form->pnlAbsPosCnt->text().toInt(&isNumber);
+        if (!quietPolling() || !isNumber || form->Encoder_Error || lastFlipMs < quietSince ||
+            lastFlipMs < lastSequenceMs + 100)
+            return;
+        // The shaft moved on since the reply that is shown: by its travel
+        // since then, and a little for the reply's own way.
+        const int shaft = fx.sim().position();
+        const int apart = qAbs(shaft - shown);
+        const int distance = qMin(apart, 16384 - apart);
+        const double travel = Speed * double(now - lastFlipMs + 60) / 1000.0 + 4;
+        ++shaftChecks;
+        if (distance > travel)
+            m_violations << QStringLiteral("count %1 shown, shaft at %2, %3 ms after the last reply")
+                                .arg(shown)
+                                .arg(shaft)
+                                .arg(now - lastFlipMs);
+    };
+
     // The event loop's longest silence: every 20 ms a call is posted, and the
     // time until the loop gets round to it is measured. (The gap between two
     // timer ticks would overstate it: overdue timers fire one after another.)
-    QElapsedTimer clock;
     qint64 longestGap = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
@@ -170,6 +243,7 @@ void SoakTest::faultyEncoder()
             },
             Qt::QueuedConnection);
         checkShownValues(*form);
+        checkWhatTheUserSees();
     });
 
     int faults = 0, hangUps = 0, reconnections = 0, setZeros = 0, selfCals = 0;
@@ -190,10 +264,26 @@ void SoakTest::faultyEncoder()
         if (hungUp) {
             QVERIFY(fx.sim().restart());
             hungUp = false;
+            restartAt = clock.elapsed();
+            recoveryPending = true;
+            recoveryDisturbed = false;
+            // Now and then the search or the identification that follows meets a fault.
+            if (random.bounded(2) == 0) {
+                static const palvo::Fault inSearch[] = {palvo::Fault::Silent, palvo::Fault::Short,
+                                                        palvo::Fault::WrongEcho, palvo::Fault::Split,
+                                                        palvo::Fault::Garbage};
+                fx.sim().setFault(inSearch[random.bounded(5)], 1 + int(random.bounded(2)),
+                                  1 + int(random.bounded(4)));
+                ++searchFaults;
+                ++faults;
+                recoveryDisturbed = true;
+            }
             return;
         }
-        const int kind = int(random.bounded(9));
+        const int kind = int(random.bounded(11));
         ++faults;
+        quiet = false;
+        recoveryDisturbed = true;
         switch (kind) {
         case 0:
             fx.sim().setFault(palvo::Fault::Silent, 1 + int(random.bounded(3)));
@@ -218,9 +308,17 @@ void SoakTest::faultyEncoder()
             hungUp = true;
             ++hangUps;
             break;
+        case 7:   // byte by byte, 1 to 4 ms apart
+            fx.sim().setFault(palvo::Fault::Split, 1 + int(random.bounded(8)), 1 + int(random.bounded(4)));
+            break;
+        case 8:   // noise between the replies
+            fx.sim().setFault(palvo::Fault::Noise, 1 + int(random.bounded(3)));
+            break;
         default:
             fx.sim().setFault(palvo::Fault::None);
             --faults;
+            quiet = true;
+            quietSince = clock.elapsed();
             break;   // a quiet spell
         }
     });
@@ -248,7 +346,6 @@ void SoakTest::faultyEncoder()
     });
     clicker.start(clickEvery);
 
-    clock.start();
     heartbeat.start(20);
     QElapsedTimer run;
     run.start();
@@ -279,10 +376,16 @@ void SoakTest::faultyEncoder()
     heartbeat.stop();
     connection.stop();
 
-    qInfo("soak: replies decoded %lld, faults injected %d (hang-ups %d), reconnections %d, "
+    qInfo("soak: replies decoded %lld, faults injected %d (hang-ups %d, in the search %d), reconnections %d, "
           "set-zero %d, self-calibration %d, boxes %lld, longest event-loop gap %lld ms",
-          lamp.flips, faults, hangUps, reconnections, setZeros, selfCals, qint64(boxes.calls.size()),
-          longestGap);
+          lamp.flips, faults, hangUps, searchFaults, reconnections, setZeros, selfCals,
+          qint64(boxes.calls.size()), longestGap);
+    qInfo("soak: quiet spells: %lld timer ticks, %lld decoded (%.0f %%); %lld shaft checks; "
+          "%d clean recoveries, the slowest %lld ms",
+          quietTicks, quietFlips, quietTicks ? 100.0 * double(quietFlips) / double(quietTicks) : 0.0,
+          shaftChecks, recoveries, worstRecovery);
+    for (const QString &box : boxes.calls)
+        qInfo("soak: box %s", qPrintable(box));
 
     QVERIFY2(m_violations.isEmpty(), qPrintable(m_violations.mid(0, 5).join(QLatin1Char('\n'))));
     const qint64 maxGap = qEnvironmentVariableIsSet("CORVANE_SOAK_MAX_GAP_MS")
@@ -290,6 +393,15 @@ void SoakTest::faultyEncoder()
                               : 400;
     QVERIFY2(longestGap < maxGap, qPrintable(QStringLiteral("event loop silent for %1 ms").arg(longestGap)));
     QVERIFY(lamp.flips > seconds * 2);
+    // Outside the faults the window keeps up with its timer.
+    if (quietTicks >= 50)
+        QVERIFY2(quietFlips * 2 >= quietTicks,
+                 qPrintable(QStringLiteral("%1 of %2 ticks decoded").arg(quietFlips).arg(quietTicks)));
+    const qint64 maxRecovery = qEnvironmentVariableIsSet("CORVANE_SOAK_RECOVERY_MS")
+                                   ? qEnvironmentVariableIntValue("CORVANE_SOAK_RECOVERY_MS")
+                                   : 2000;
+    QVERIFY2(worstRecovery < maxRecovery,
+             qPrintable(QStringLiteral("polling back %1 ms after the encoder").arg(worstRecovery)));
 
     const QString device = fx.devicePath();
     // The simulator keeps its own handle to the device; the window's must go.
