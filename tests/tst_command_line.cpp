@@ -7,29 +7,11 @@
 #include <QtTest>
 
 #include "tests/support/sim_fixture.h"
+#include "tests/support/tool_process.h"
 #include "update/manifest_url.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString corvaneBinary()
-{
-    return qEnvironmentVariable("CORVANE_BIN_DIR") + QStringLiteral("/corvane");
-}
-
-// Offscreen, and a home of its own so that no user settings are read or written.
-QProcessEnvironment toolEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    return env;
-}
-
-}   // namespace
 
 class CommandLineTest : public QObject {
     Q_OBJECT

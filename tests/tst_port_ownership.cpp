@@ -21,6 +21,7 @@
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_doubles.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -53,7 +54,30 @@ struct FlockHolder {
             return;
         process.start(program, {QStringLiteral("--nonblock"), QStringLiteral("--no-fork"), path,
                                 QStringLiteral("sleep"), QStringLiteral("60")});
-        started = process.waitForStarted(5000);
+        started = process.waitForStarted(5000) && holds(path);
+    }
+    // Until /proc/locks shows flock's lock on the device's inode.
+    bool holds(const QString &path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
+        const QByteArray pid = QByteArray::number(process.processId());
+        QElapsedTimer clock;
+        clock.start();
+        // "1: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE 0 EOF"
+        while (clock.elapsed() < 5000 && process.state() == QProcess::Running) {
+            QFile locks(QStringLiteral("/proc/locks"));
+            if (locks.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : locks.readAll().split('\n')) {
+                    const QList<QByteArray> f = line.simplified().split(' ');
+                    if (f.size() >= 6 && f[1] == "FLOCK" && f[4] == pid && f[5].endsWith(inode))
+                        return true;
+                }
+            QTest::qWait(20);
+        }
+        return false;
     }
     ~FlockHolder()
     {
@@ -74,20 +98,6 @@ termios lineSettings(const QString &device)
         ::close(fd);
     }
     return t;
-}
-
-QString corvaneBinary()
-{
-    return qEnvironmentVariable("CORVANE_BIN_DIR") + QStringLiteral("/corvane");
-}
-
-QProcessEnvironment toolEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    return env;
 }
 
 }   // namespace
@@ -135,7 +145,7 @@ private slots:
             QSKIP("needs flock(1) from util-linux");
         QVERIFY(holder.started);
         auto channel = createSerialPortChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(!channel->open(enc.portPath()), 5000);
+        QVERIFY(!channel->open(enc.portPath()));
         const QString reason = channel->failureReason();
         QVERIFY2(reason.startsWith(enc.portPath() + QStringLiteral(": busy, held by PID ")),
                  qPrintable(reason));
@@ -240,11 +250,14 @@ private slots:
         p.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", corvaneBinary(), "--port",
                           enc.devicePath()});
         QVERIFY(p.waitForStarted(5000));
-        QTest::qWait(3000);   // several runs
-        p.terminate();
-        QVERIFY(p.waitForFinished(5000));
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         const QString want = enc.devicePath() + QStringLiteral(": permission denied");
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(p.readAllStandardError())).contains(want),
+                                 15000);
+        QTest::qWait(3000);   // several more runs
+        err += QString::fromLocal8Bit(p.readAllStandardError());
+        p.kill();
+        p.waitForFinished(5000);
         QCOMPARE(err.count(want), 1);
         QVERIFY2(err.contains(QLatin1String("sudo usermod -aG ")), qPrintable(err));
         QCOMPARE(QByteArray::fromStdString(enc.sim().received()), QByteArray());
@@ -260,7 +273,6 @@ private slots:
         if (holder.program.isEmpty())
             QSKIP("needs flock(1) from util-linux");
         QVERIFY(holder.started);
-        QTest::qWait(200);
         QTemporaryDir home;
         QProcess p;
         p.setProcessEnvironment(toolEnvironment(home.path()));
