@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,6 +34,34 @@ constexpr int IdentCommandIndex = 7;
 QString byteText(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes);
+}
+
+// The row's hint: which device it is, and why it could not be used.
+void describeRow(QListWidgetItem *item, const QString &trouble)
+{
+    const QString port = portNameOfEntry(item->text());
+    const QString path = port.contains(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port;
+    item->setToolTip(portToolTip(port, QFileInfo(path).canonicalFilePath(), serialByIdName(port), trouble));
+}
+
+// At most two lines inside the info box: wrapped at a blank or after a
+// slash, the rest cut with an ellipsis. The whole text is on stderr and in
+// the port row's hint.
+QString fitInBox(const QString &text, const QFontMetrics &fm, int width)
+{
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    qsizetype cut = text.size();
+    while (cut > 1 && fm.horizontalAdvance(text.left(cut)) > width)
+        --cut;
+    qsizetype wrap = cut;
+    for (qsizetype i = cut; i > cut / 2; --i)
+        if (text.at(i - 1) == QLatin1Char(' ') || text.at(i - 1) == QLatin1Char('/')) {
+            wrap = i;
+            break;
+        }
+    return text.left(wrap).trimmed() + QStringLiteral("\r\n") +
+           fm.elidedText(text.mid(wrap).trimmed(), Qt::ElideRight, width);
 }
 
 // Holds polling back while a run lasts, however the run ends.
@@ -72,6 +103,8 @@ void TMainForm::InitTimerTimer()
     listCom->clear();
     listCom->repaint();
     listCom->addItems(ports().entries());
+    for (int row = 0; row < listCom->count(); ++row)
+        describeRow(listCom->item(row), m_portTrouble.value(portNameOfEntry(listCom->item(row)->text())));
 
     QString runTrouble;
     for (int row = 0; row < listCom->count() && !found; ++row) {
@@ -82,9 +115,11 @@ void TMainForm::InitTimerTimer()
         ComID = INVALID_HANDLE_VALUE;
         if (!channel().open(port)) {
             notePortTrouble(port, channel().failureReason(), runTrouble);
+            describeRow(listCom->item(row), m_portTrouble.value(port));
             continue;
         }
-        m_portTrouble.remove(port);
+        if (m_portTrouble.remove(port))
+            describeRow(listCom->item(row), {});
         ComID = channel().handle();
         if (ComID == INVALID_HANDLE_VALUE) {
             channel().close();
@@ -146,7 +181,8 @@ void TMainForm::InitTimerTimer()
         cbBeriEnkoder->setChecked(true);
     } else {
         // No encoder: the label tells the latest reason a port could not be used.
-        lblEncoderInfo2->setText(runTrouble);
+        const int room = GroupBox1->contentsRect().right() - lblEncoderInfo2->x();
+        lblEncoderInfo2->setText(fitInBox(runTrouble, lblEncoderInfo2->fontMetrics(), room));
     }
 
     InitTimer->setInterval(RunIntervalMs);

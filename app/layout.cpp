@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/colors.h"
+#include "app/group_box_style.h"
 #include "app/main_form.h"
 #include "app/widgets.h"
 
@@ -112,6 +114,9 @@ constexpr Control controls[] = {
 };
 // clang-format on
 
+// Labels that grow to the left and keep their right edge.
+constexpr const char *rightAnchored[] = {"lblSWupdateCheckStatus"};
+
 constexpr const char *tabOrder[] = {"rgBaudrate", "listCom",   "cbBeriEnkoder",   "btnMTzero",
                                     "seDelay",    "btnSTzero", "btnResetFactory", "btnStartSelfCal"};
 
@@ -173,13 +178,11 @@ QWidget *makeControl(const Control &c, QWidget *parent)
     case Kind::Label:
     case Kind::StaticText: {
         auto *l = new Label(parent);
-        l->setAutoSize(false);   // starts at its design size
+        // A label sizes itself to its text once its font is set; the static
+        // text keeps its size and wraps.
+        l->setAutoSize(c.kind == Kind::Label);
+        l->setWordWrap(c.kind == Kind::StaticText);
         l->setText(caption);
-        if (c.kind == Kind::StaticText) {
-            l->setWordWrap(true);
-        } else {
-            l->setAutoSize(true);
-        }
         if (c.fill != Fill::Parent) {
             QPalette pal = l->palette();
             pal.setColor(QPalette::Window, fillColor(c.fill));
@@ -188,8 +191,11 @@ QWidget *makeControl(const Control &c, QWidget *parent)
         }
         return l;
     }
-    case Kind::GroupBox:
-        return new QGroupBox(caption, parent);
+    case Kind::GroupBox: {
+        auto *g = new QGroupBox(caption, parent);
+        g->setStyle(groupBoxStyle());
+        return g;
+    }
     case Kind::Image: {
         auto *l = new QLabel(parent);
         l->setPixmap(QPixmap(QStringLiteral(":/corvane/logo.png")));
@@ -199,6 +205,10 @@ QWidget *makeControl(const Control &c, QWidget *parent)
     case Kind::ListBox: {
         auto *l = new QListWidget(parent);
         l->setItemDelegate(new FixedRowDelegate(13, l));
+        // A long row would only grow a scroll bar that covers the rows: cut in
+        // the middle instead, so the port's start and its tag stay in view.
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setTextElideMode(Qt::ElideMiddle);
         l->addItems(caption.split(QLatin1Char('\n')));
         return l;
     }
@@ -214,6 +224,7 @@ QWidget *makeControl(const Control &c, QWidget *parent)
     case Kind::RadioGroup: {
         auto *g = new RadioGroup(parent);
         g->setTitle(caption);
+        g->setStyle(groupBoxStyle());
         g->setItems({"A - 115200", "B - 128000", "C - 230400", "D - 256000", "E - 500000", "F - 1000000",
                      "G - 921600"});
         g->setItemIndex(0);
@@ -284,6 +295,12 @@ void TMainForm::buildLayout()
             w->setFont(makeFont(c.font));
         if (c.hint)
             w->setToolTip(QString::fromUtf8(c.hint));
+        if (auto *l = qobject_cast<Label *>(w)) {
+            l->setAnchorRight(std::find_if(std::begin(rightAnchored), std::end(rightAnchored), [&](const char *n) {
+                                  return qstrcmp(n, c.name) == 0;
+                              }) != std::end(rightAnchored));
+            l->fitToText();   // in the font it actually got, which may be wider than the design's
+        }
         w->setEnabled(c.enabled);
         if (!c.visible)
             w->hide();
@@ -331,7 +348,6 @@ void TMainForm::buildLayout()
     bind(this, lblAselfCalResult, "lblAselfCalResult");
     bind(this, lblSWupdateCheckStatus, "lblSWupdateCheckStatus");
     lblSWupdateCheckStatus->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    lblSWupdateCheckStatus->setAnchorRight(true);
 
     // The radio group takes the focus through its selected button.
     rgBaudrate->setFocusProxy(rgBaudrate->button(0));

@@ -14,3 +14,8 @@ QString portNameOfEntry(const QString &entry);
 // the first backslash at or after the second character (\Device\Serial0 gives
 // Serial0), else the name itself; cut to 10 characters.
 QString deviceTagFromValueName(const QString &valueName);
+
+// The hint of a port list row: the device path (and the node it leads to),
+// its by-id name where there is one, and why it could not be used.
+QString portToolTip(const QString &portName, const QString &devicePath, const QString &byIdName,
+                    const QString &trouble);

@@ -20,3 +20,8 @@ QStringList platformPortEntries();
 // What tells two names of one device apart from two devices: the canonical path
 // of the device node (Linux), the upper-case name (Windows).
 QString deviceIdentity(const QString &portName);
+// The stable name udev gives the port's device under byIdDir, or empty: it
+// tells one adapter from another where ttyUSB numbers change with the order
+// of plugging in.
+QString serialByIdName(const QString &portName,
+                       const QString &byIdDir = QStringLiteral("/dev/serial/by-id"));

@@ -114,4 +114,16 @@ QString deviceIdentity(const QString &portName)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
 }
+
+QString serialByIdName(const QString &portName, const QString &byIdDir)
+{
+    const QString identity = deviceIdentity(portName);
+    const QDir dir(byIdDir);
+    for (const QString &name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString link = dir.filePath(name);
+        if (deviceIdentity(link) == identity)
+            return link;
+    }
+    return {};
+}
 #endif

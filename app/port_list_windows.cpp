@@ -46,6 +46,11 @@ QStringList platformPortEntries()
 }
 
 // Rows hold the port number alone; a --port name may be COM5 or \\.\COM5.
+QString serialByIdName(const QString &, const QString &)
+{
+    return {};   // a Linux udev name
+}
+
 QString deviceIdentity(const QString &portName)
 {
     QString n = portName.toUpper();

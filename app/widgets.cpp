@@ -14,6 +14,11 @@ Label::Label(QWidget *parent) : QLabel(parent)
 void Label::setText(const QString &text)
 {
     QLabel::setText(text);
+    fitToText();
+}
+
+void Label::fitToText()
+{
     if (!m_autoSize)
         return;
     const int right = geometry().right();

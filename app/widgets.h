@@ -22,6 +22,7 @@ public:
     void setAutoSize(bool on) { m_autoSize = on; }
     bool autoSize() const { return m_autoSize; }
     void setAnchorRight(bool on) { m_anchorRight = on; }
+    void fitToText();   // the auto-size step alone: the size the text needs in the font it got
 
 private:
     bool m_autoSize = true;

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <QImage>
+#include <QPainter>
 #include <QStandardPaths>
 #include <memory>
 #include <stdexcept>
@@ -140,7 +141,10 @@ private slots:
         QVERIFY(colourNear(img, {99, 50}, clrBlack));
         QVERIFY(colourNear(img, {85, 15}, clrBlack, 2));
 
-        const QFontMetrics fm(w.form->PaintBoxKot->font());
+        // Each label is its own text: its box equals that text drawn alone in
+        // the dial's font on the face colour (the needle's pixels aside).
+        const QFont font = w.form->PaintBoxKot->font();
+        const QFontMetrics fm(font);
         const struct {
             const char *text;
             QPoint at;
@@ -148,17 +152,31 @@ private slots:
             {"0\u00b0", {45, 7}}, {"90\u00b0", {7, 45}}, {"180\u00b0", {40, 80}}, {"270\u00b0", {73, 45}}};
         for (const auto &l : labels) {
             const QString text = QString::fromUtf8(l.text);
-            const QRect box(l.at, QSize(fm.horizontalAdvance(text), fm.height()));
-            int ink = 0, face = 0;
-            for (int y = box.top(); y <= box.bottom() && y < img.height(); ++y)
-                for (int x = box.left(); x <= box.right() && x < img.width(); ++x) {
-                    const QColor c = img.pixelColor(x, y);
-                    // Glyph edges are smoothed: count dark pixels that are not needle.
-                    ink += c != clrBlue && qGray(c.rgb()) < 140;
-                    face += c == clrFace();
+            QImage alone(fm.horizontalAdvance(text), fm.height(), img.format());
+            alone.fill(clrFace());
+            {
+                QPainter p(&alone);
+                p.setFont(font);
+                p.setPen(clrWindowText());
+                p.drawText(0, fm.ascent(), text);
+            }
+            int differing = 0, compared = 0;
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x) {
+                    const QPoint at = l.at + QPoint(x, y);
+                    if (!img.rect().contains(at) || img.pixelColor(at) == clrBlue)
+                        continue;
+                    ++compared;
+                    const QColor a = img.pixelColor(at), b = alone.pixelColor(x, y);
+                    differing += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
+                                     qAbs(a.blue() - b.blue()) >
+                                 60;
                 }
-            QVERIFY2(ink > 0, qPrintable(text + " has no ink in its box"));
-            QVERIFY2(face > 0, qPrintable(text + " is not on the face colour"));
+            QVERIFY2(compared > alone.width() * alone.height() / 2, qPrintable(text));
+            QVERIFY2(differing <= 2, qPrintable(QStringLiteral("%1: %2 of %3 pixels differ from the text drawn alone")
+                                                    .arg(text)
+                                                    .arg(differing)
+                                                    .arg(compared)));
         }
     }
 };

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -7,6 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyleOption>
 #include <QtTest>
 
 #include "app/colors.h"
@@ -47,6 +49,41 @@ QColor colourOf(QWidget *w)
     if (w->autoFillBackground())
         return w->palette().color(QPalette::Window);
     return {};
+}
+
+// Radio items have no name of their own: "group/caption".
+QString controlName(QWidget *w)
+{
+    if (auto *r = qobject_cast<QRadioButton *>(w); r && w->parentWidget())
+        return w->parentWidget()->objectName() + QLatin1Char('/') + r->text();
+    return w->objectName();
+}
+
+// The width in which the control draws its caption.
+int roomForCaption(QWidget *w)
+{
+    QStyle *style = w->style();
+    if (auto *g = qobject_cast<QGroupBox *>(w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.lineWidth = 1;
+        return style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g)
+            .intersected(g->rect())
+            .width();
+    }
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QStyle::SubElement contents = qobject_cast<QCheckBox *>(w)      ? QStyle::SE_CheckBoxContents
+                                            : qobject_cast<QRadioButton *>(w) ? QStyle::SE_RadioButtonContents
+                                                                              : QStyle::SE_PushButtonContents;
+        return style->subElementRect(contents, &opt, b).intersected(b->rect()).width();
+    }
+    return w->contentsRect().width();
 }
 
 }   // namespace
@@ -198,7 +235,16 @@ private slots:
         auto *w = form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(w);
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        QCOMPARE(w->geometry(), geometry);
+        if (auto *l = qobject_cast<Label *>(w); l && l->autoSize()) {
+            // Sized to its start text in the font it got (captionsFit checks
+            // the text fits): only the design's anchor corner is fixed.
+            if (l->objectName() == QLatin1String("lblSWupdateCheckStatus"))
+                QCOMPARE(QPoint(w->x() + w->width(), w->y()), QPoint(geometry.x() + geometry.width(), geometry.y()));
+            else
+                QCOMPARE(w->pos(), geometry.topLeft());
+        } else {
+            QCOMPARE(w->geometry(), geometry);
+        }
         QCOMPARE(captionOf(w), caption);
         QCOMPARE(w->font().family(), face);
         QCOMPARE(w->font().pixelSize(), pixels);
@@ -212,6 +258,47 @@ private slots:
                                  !p->objectName().startsWith(QLatin1String("pnl2"));
             QCOMPARE(p->bevelLowered(), lowered);
         }
+    }
+
+    // Every caption fits the room its control gives it, in the font the
+    // control resolved to: a missing or wider substitute face cuts texts.
+    void captionsFit_data()
+    {
+        QTest::addColumn<QString>("control");
+        auto form = makeForm();
+        int rows = 0;
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            const QString name = controlName(w);
+            if (!name.isEmpty() && !captionOf(w).isEmpty() && !qobject_cast<QListWidget *>(w) &&
+                !qobject_cast<QSpinBox *>(w)) {
+                QTest::newRow(qPrintable(name)) << name;
+                ++rows;
+            }
+        }
+        // Labels, lamps, panels, buttons, the check box, the seven radio
+        // items and the four group-box captions.
+        QVERIFY2(rows >= 40, qPrintable(QString::number(rows)));
+    }
+
+    void captionsFit()
+    {
+        QFETCH(QString, control);
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QWidget *w = nullptr;
+        for (QWidget *c : form->findChildren<QWidget *>())
+            if (controlName(c) == control)
+                w = c;
+        QVERIFY(w);
+        int needed = 0;
+        for (const QString &line : captionOf(w).remove(QLatin1Char('\r')).split(QLatin1Char('\n')))
+            needed = qMax(needed, w->fontMetrics().horizontalAdvance(line));
+        const int room = roomForCaption(w);
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("\"%1\" in \"%2\" needs %3 px, has %4")
+                                                .arg(captionOf(w), QFontInfo(w->font()).family())
+                                                .arg(needed)
+                                                .arg(room)));
     }
 
     void window()

@@ -173,6 +173,11 @@ private slots:
         QTest::newRow("0x80 signal high") << quint8(0x80) << QStringList{"pnlAmplitudaHi"};
         QTest::newRow("0x40 signal low") << quint8(0x40) << QStringList{"pnlAmplitudaWarn"};
         QTest::newRow("0x18 speed, multiturn") << quint8(0x18) << QStringList{"pnlSpeed", "pnlMultiturnErr"};
+        // One bit at a time: a swap of two neighbouring lamps or bits shows.
+        QTest::newRow("0x10 speed") << quint8(0x10) << QStringList{"pnlSpeed"};
+        QTest::newRow("0x08 multiturn") << quint8(0x08) << QStringList{"pnlMultiturnErr"};
+        QTest::newRow("0x02 acceleration") << quint8(0x02) << QStringList{"pnlOAngleAccel"};
+        QTest::newRow("0x01 safety") << quint8(0x01) << QStringList{"pnlOSafety"};
         QTest::newRow("0x03 acceleration, safety")
             << quint8(0x03) << QStringList{"pnlOAngleAccel", "pnlOSafety"};
     }

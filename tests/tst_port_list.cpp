@@ -56,6 +56,7 @@ private slots:
     void systemListStartsWithCommandLinePorts();
     void oneEntryPerDevice();
     void enumeratedDeviceGivenByAnotherName();
+    void byIdNameAndRowHint();
     void deviceTag_data();
     void deviceTag();
     void portNameOfEntry_data();
@@ -155,6 +156,28 @@ void PortListTest::enumeratedDeviceGivenByAnotherName()
     for (const QString &e : entries)
         QVERIFY2(::portNameOfEntry(e) != name, qPrintable(e));
     QCOMPARE(entries.size(), machine.size());
+}
+
+// The row's hint names the device behind a link and its by-id name (found
+// by device, whichever name the row has), then why it could not be used.
+void PortListTest::byIdNameAndRowHint()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("by-id"));
+    const QString byId = dir.filePath("by-id/usb-FTDI_FT232R_A10K-if00-port0");
+    QVERIFY(QFile::link("/dev/null", dir.filePath("by-id/usb-other-if00-port0")));
+    QVERIFY(QFile::link("/dev/zero", byId));
+    const QString alias = dir.filePath("encoder");
+    QVERIFY(QFile::link("/dev/zero", alias));
+
+    QCOMPARE(serialByIdName(alias, dir.filePath("by-id")), byId);
+    QCOMPARE(serialByIdName("/dev/full", dir.filePath("by-id")), QString());
+    QCOMPARE(serialByIdName(alias, dir.filePath("missing")), QString());
+
+    QCOMPARE(portToolTip(alias, "/dev/zero", byId, alias + ": busy"),
+             alias + " -> /dev/zero\n" + byId + "\n" + alias + ": busy");
+    QCOMPARE(portToolTip("ttyS0", "/dev/ttyS0", {}, {}), QString("/dev/ttyS0"));
 }
 
 void PortListTest::deviceTag_data()

@@ -2,7 +2,10 @@
 // while reading is off, a port another program holds, two names of one
 // device, stop signals to the real binary, and the reasons a port is refused.
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -127,7 +130,7 @@ private slots:
         QVERIFY2(cpu < 0.5, qPrintable(QStringLiteral("%1 s of CPU in 2 s").arg(cpu)));
         QCOMPARE(w.form->ComID, INVALID_HANDLE_VALUE);
         QCOMPARE(w.form->pnlAbsPosDeg->text(), QStringLiteral("not connected"));
-        QVERIFY(w.form->lblEncoderInfo2->text().contains(QLatin1String("no such device")));
+        QVERIFY(w.form->lblEncoderInfo2->text().replace(QStringLiteral("\r\n"), QStringLiteral(" ")).contains(QLatin1String("no such device")));
 
         QVERIFY(enc.sim().restart());
         QTRY_VERIFY_WITH_TIMEOUT(w.form->cbBeriEnkoder->isChecked(), 8000);
@@ -252,8 +255,12 @@ private slots:
         QVERIFY(p.waitForStarted(5000));
         const QString want = enc.devicePath() + QStringLiteral(": permission denied");
         QString err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(p.readAllStandardError())).contains(want),
-                                 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromLocal8Bit(p.readAllStandardError())).contains(want),
+                                  qPrintable(QStringLiteral("state %1, exit %2, stderr: %3")
+                                                 .arg(int(p.state()))
+                                                 .arg(p.exitCode())
+                                                 .arg(err)),
+                                  15000);
         QTest::qWait(3000);   // several more runs
         err += QString::fromLocal8Bit(p.readAllStandardError());
         p.kill();
@@ -286,14 +293,46 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(enc.sim().received()), QByteArray());
     }
 
+    // The latest reason in the info box, inside it; the whole of it in the
+    // port row's hint; a long port name cut in the row, not scrolled.
+    void reasonInTheWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");   // the two lines hold the whole reason
+        QTest::newRow("wrapped into two lines") << "gone" << true;
+        QTest::newRow("longer than two lines") << QString(70, QLatin1Char('x')) + QStringLiteral("/gone") << false;
+    }
     void reasonInTheWindow()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
         QTemporaryDir dir;
-        const QString missing = dir.filePath(QStringLiteral("gone"));
+        const QString missing = dir.filePath(name);
         Window w({missing + QStringLiteral("  cmdline")});
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
         w.form->InitTimerTimer();
-        QCOMPARE(w.form->lblEncoderInfo2->text(), missing + QStringLiteral(": no such device (unplugged?)"));
         QVERIFY(w.form->InitTimer->isActive());
+
+        const QString reason = missing + QStringLiteral(": no such device (unplugged?)");
+        const QString shown = w.form->lblEncoderInfo2->text();
+        const QStringList lines = shown.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(reason.startsWith(lines[0]), qPrintable(shown));
+        if (whole) {
+            const QString rest = reason.mid(lines[0].size()).trimmed();
+            QCOMPARE(lines[1], rest);
+        } else {
+            QVERIFY2(lines[1].endsWith(QChar(0x2026)), qPrintable(shown));
+        }
+        const QRect label = w.form->lblEncoderInfo2->geometry();
+        QVERIFY2(label.right() <= w.form->GroupBox1->contentsRect().right(),
+                 qPrintable(QStringLiteral("%1 past %2").arg(label.right()).arg(w.form->GroupBox1->contentsRect().right())));
+
+        QListWidgetItem *row = w.form->listCom->item(0);
+        QVERIFY2(row->toolTip().contains(reason), qPrintable(row->toolTip()));
+        QVERIFY(!w.form->listCom->horizontalScrollBar()->isVisible());
+        QCOMPARE(w.form->listCom->textElideMode(), Qt::ElideMiddle);
     }
 
     // Stop signals close like the close box: exit status 0, the port's lock

@@ -1,7 +1,10 @@
-// corvane-shot OUT.png [--port PATH] [--wait-ms N]
+// corvane-shot OUT.png [--port PATH] [--wait-ms N] [--state polling|start|error|disconnected]
 // Builds the main window on a simulated encoder (in-process, or the one
 // serving PATH), lets it find the encoder and poll it for a while, and writes
 // the window to OUT.png. No update check runs and no box is ever shown.
+// --state start renders the window as built, before any search; error polls
+// an encoder that reports an error and status bits; disconnected polls, then
+// unplugs the simulated encoder. QT_SCALE_FACTOR renders a scaled desktop.
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -45,6 +48,7 @@ private:
 int usage()
 {
     std::fputs("Usage: corvane-shot OUT.png [--port PATH] [--wait-ms N]\n"
+               "                    [--state polling|start|error|disconnected]\n"
                "Renders the Corvane window, polling a simulated encoder, to OUT.png.\n"
                "Without --port an encoder is simulated in-process.\n",
                stderr);
@@ -59,6 +63,7 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);   // keeps the update preference away from the user's
 
     QString out, port;
+    QString state = QStringLiteral("polling");
     int waitMs = 3000;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -66,12 +71,15 @@ int main(int argc, char **argv)
             port = args[++i];
         else if (args[i] == QLatin1String("--wait-ms") && i + 1 < args.size())
             waitMs = args[++i].toInt();
+        else if (args[i] == QLatin1String("--state") && i + 1 < args.size())
+            state = args[++i];
         else if (out.isEmpty() && !args[i].startsWith(QLatin1Char('-')))
             out = args[i];
         else
             return usage();
     }
-    if (out.isEmpty())
+    const QStringList states{"polling", "start", "error", "disconnected"};
+    if (out.isEmpty() || !states.contains(state) || (state != states[0] && !port.isEmpty()))
         return usage();
 
     SoftwareUpdateCheckStartup();
@@ -97,6 +105,10 @@ int main(int argc, char **argv)
         sim->setTurns(3);
         sim->setTemperature(312);
         sim->setSpeed(2000);
+        if (state == QLatin1String("error")) {
+            sim->setErrorBit(true);
+            sim->setDetailedStatus(0x91);   // signal high, speed, safety
+        }
     }
 
     auto channel = createSerialPortChannel();
@@ -105,15 +117,25 @@ int main(int argc, char **argv)
     {
         TMainForm form(Platform{channel.get(), ports.get()});
         form.tmrStartup->stop();
+        if (state == QLatin1String("start"))
+            form.InitTimer->stop();
         form.show();
 
-        // Found and polled, then a little longer so the lamps and the trace fill.
-        const QDeadlineTimer deadline(15000);
-        while (!form.cbBeriEnkoder->isChecked() && !deadline.hasExpired())
-            DelayMs(50);
-        if (!form.cbBeriEnkoder->isChecked())
-            std::fputs("corvane-shot: no encoder answered; the window shows the search\n", stderr);
-        DelayMs(quint32(qMax(0, waitMs)));
+        if (state != QLatin1String("start")) {
+            // Found and polled, then a little longer so the lamps and the trace fill.
+            const QDeadlineTimer deadline(15000);
+            while (!form.cbBeriEnkoder->isChecked() && !deadline.hasExpired())
+                DelayMs(50);
+            if (!form.cbBeriEnkoder->isChecked())
+                std::fputs("corvane-shot: no encoder answered; the window shows the search\n", stderr);
+            DelayMs(quint32(qMax(0, waitMs)));
+            if (state == QLatin1String("disconnected")) {
+                sim->hangUp();
+                DelayMs(1500);
+            }
+        } else {
+            DelayMs(200);
+        }
 
         if (!form.grab().save(out)) {
             std::fprintf(stderr, "corvane-shot: cannot write %s\n", qPrintable(out));
