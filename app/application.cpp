@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QIcon>
 #include <exception>
 
 #include "tools/dialogs.h"
@@ -28,4 +29,16 @@ QString errorReportText(const QString &message)
 void showErrorReport(const QString &message)
 {
     dialogs().error(errorReportText(message));
+}
+
+void setUpApplication()
+{
+    SetApplicationTitle(CorvaneTitle);
+    // Lets the desktop match the window to corvane.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    Q_INIT_RESOURCE(corvane);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/corvane/icon.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/corvane/icon16.png"), QSize(16, 16));
+    QApplication::setWindowIcon(icon);
 }

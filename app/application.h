@@ -15,3 +15,7 @@ public:
 // character's code is above that of ".".
 QString errorReportText(const QString &message);
 void showErrorReport(const QString &message);
+
+// What every program that shows the window sets up first: the application
+// title, the desktop's match to corvane.desktop, the window icon.
+void setUpApplication();

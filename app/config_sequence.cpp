@@ -7,7 +7,7 @@
 #include "tools/dialogs.h"
 #include "tools/terminating.h"
 
-ConfigSequence::ConfigSequence(TMainForm &form)
+TMainForm::ConfigSequence::ConfigSequence(TMainForm &form)
     : m_form(form), m_wasReading(form.cbBeriEnkoder->isChecked()),
       m_portWasOpen(form.ComID != INVALID_HANDLE_VALUE)
 {
@@ -15,7 +15,7 @@ ConfigSequence::ConfigSequence(TMainForm &form)
     m_form.cbBeriEnkoder->setChecked(false);
 }
 
-ConfigSequence::~ConfigSequence()
+TMainForm::ConfigSequence::~ConfigSequence()
 {
     m_form.m_sequenceRunning = false;
     // A write that failed inside the sequence closed the port. Polling hands a
@@ -26,15 +26,18 @@ ConfigSequence::~ConfigSequence()
         m_form.InitTimer->start();
 }
 
-void ConfigSequence::restoreReading()
+void TMainForm::ConfigSequence::restoreReading()
 {
     m_form.cbBeriEnkoder->setChecked(m_wasReading);
 }
 
-bool sendConfigFrame(TMainForm &form, const QByteArray &frame, const QString &failureText)
+// One frame, no reply awaited. False when it did not reach the encoder; then
+// `failureText` is shown, unless the transaction itself has just reported the
+// pulled cable.
+bool TMainForm::sendConfigFrame(const QByteArray &frame, const QString &failureText)
 {
-    const bool portWasOpen = form.ComID != INVALID_HANDLE_VALUE;
-    const qint32 result = form.SendCommand(form.ComID, frame, form.rxBufferRef(), 0);
+    const bool portWasOpen = ComID != INVALID_HANDLE_VALUE;
+    const qint32 result = SendCommand(ComID, frame, RxBuffer, 0);
     if (result == SC_OK)
         return true;
     // With the port open, -3 means the write failed and the transaction has

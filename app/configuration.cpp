@@ -18,15 +18,17 @@ namespace {
 constexpr quint32 FrameGapMs = 100;
 constexpr quint32 FactoryResetWaitMs = 500;
 
+}   // namespace
+
 // The multiturn-zero procedure: on its own, or as a step of "Set zero here",
 // where the box is already unchecked and noting it changes nothing.
-bool multiturnZero(TMainForm &form)
+bool TMainForm::multiturnZero()
 {
-    const bool wasReading = form.cbBeriEnkoder->isChecked();
-    form.cbBeriEnkoder->setChecked(false);
-    if (!sendConfigFrame(form, frameMultiturnZero(), QStringLiteral("Set multitirn failed!")))
+    const bool wasReading = cbBeriEnkoder->isChecked();
+    cbBeriEnkoder->setChecked(false);
+    if (!sendConfigFrame(frameMultiturnZero(), QStringLiteral("Set multitirn failed!")))
         return false;
-    form.cbBeriEnkoder->setChecked(wasReading);
+    cbBeriEnkoder->setChecked(wasReading);
     return true;
 }
 
@@ -35,22 +37,20 @@ bool multiturnZero(TMainForm &form)
 // cycle there reads a fresh position instead of stopping the sequence halfway,
 // after the template offset has already reached the encoder.
 // False when the read lost the port.
-bool readPosition(TMainForm &form)
+bool TMainForm::readPositionForZero()
 {
-    if (form.commandIndex() == 0)
-        form.setCommandIndex(FirstCommand);
-    form.BeriPozicijo();
-    return form.ComID != INVALID_HANDLE_VALUE;
+    if (TrenutniUkazIdx == 0)
+        TrenutniUkazIdx = FirstCommand;
+    BeriPozicijo();
+    return ComID != INVALID_HANDLE_VALUE;
 }
-
-}   // namespace
 
 void TMainForm::btnMTzeroClick()
 {
     if (configurationBusy())
         return;
     ConfigSequence sequence(*this);
-    multiturnZero(*this);
+    multiturnZero();
     sequence.restoreReading();
 }
 
@@ -65,13 +65,13 @@ void TMainForm::btnSTzeroClick()
     // would save a half-made configuration.
     auto run = [&]() -> bool {
         QByteArray frame = frameZeroOffsetTemplate();
-        if (!sendConfigFrame(*this, frame, offsetFailed))
+        if (!sendConfigFrame(frame, offsetFailed))
             return false;
         DelayMs(FrameGapMs);
-        if (!multiturnZero(*this))
+        if (!multiturnZero())
             return false;
         DelayMs(FrameGapMs);
-        if (!readPosition(*this)) {
+        if (!readPositionForZero()) {
             // The measured offset cannot be written without the port.
             dialogs().error(offsetFailed);
             return false;
@@ -82,22 +82,22 @@ void TMainForm::btnSTzeroClick()
         frame[6] = char(offset >> 16);
         frame[7] = char(offset >> 8);
         frame[8] = char(offset);
-        if (!sendConfigFrame(*this, frame, offsetFailed))
+        if (!sendConfigFrame(frame, offsetFailed))
             return false;
         DelayMs(FrameGapMs);
-        if (!readPosition(*this)) {
+        if (!readPositionForZero()) {
             // The next frame, the multiturn zero, cannot reach the encoder.
             dialogs().error(QStringLiteral("Set multitirn failed!"));
             return false;
         }
         DelayMs(FrameGapMs);
-        if (!multiturnZero(*this))
+        if (!multiturnZero())
             return false;
         DelayMs(FrameGapMs);
-        if (!sendConfigFrame(*this, frameSave(), QStringLiteral("Value Save failed!")))
+        if (!sendConfigFrame(frameSave(), QStringLiteral("Value Save failed!")))
             return false;
         DelayMs(FrameGapMs);
-        return multiturnZero(*this);
+        return multiturnZero();
     };
     run();
     sequence.restoreReading();
@@ -109,7 +109,7 @@ void TMainForm::btnResetFactoryClick()
         return;
     ConfigSequence sequence(*this);
     // A reset that never reached the encoder must not be reported as finished.
-    if (sendConfigFrame(*this, frameFactoryReset(), QStringLiteral("Command failed!"))) {
+    if (sendConfigFrame(frameFactoryReset(), QStringLiteral("Command failed!"))) {
         DelayMs(FactoryResetWaitMs);
         pbSelfCalProgress->setValue(0);
         lblAselfCalResult->setText(QString());

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <array>
 #include <cstdio>
 
 #include "app/port_entry.h"
@@ -19,16 +18,11 @@
 #include "link/serial_channel.h"
 #include "tools/terminating.h"
 
+using namespace Palvo_konstante;
+
 namespace {
 
-// The rate comes from the item's index, not its caption; 1000000 is tried
-// before 921600.
-constexpr std::array<qint32, 7> BaudRates = {115200, 128000, 230400, 256000, 500000, 1000000, 921600};
-
 constexpr int RunIntervalMs = 800;
-constexpr int VersionCommandIndex = 6;
-constexpr int MultiturnTestIndex = 1;
-constexpr int IdentCommandIndex = 7;
 
 // Serial and part numbers are 8-bit text; every byte stays one character.
 QString byteText(const QByteArray &bytes)
@@ -214,9 +208,8 @@ void TMainForm::PortLineLost()
 bool TMainForm::BeriVerzijo()
 {
     prebrana_serijska.clear();
-    const qint32 expected = Palvo_konstante::ReplyLengths(0, VersionCommandIndex);
-    if (SendCommand(ComID, QByteArray(1, Palvo_konstante::CommandChars(VersionCommandIndex)), RxBuffer,
-                    expected) != SC_OK)
+    const qint32 expected = ReplyLengths(0, Command::Serial);
+    if (SendCommand(ComID, commandBytes(Command::Serial), RxBuffer, expected) != SC_OK)
         return false;
     if (!replies::serialReplyValid(RxBuffer))
         return false;
@@ -230,17 +223,16 @@ bool TMainForm::BeriVerzijo()
 
 bool TMainForm::PreveriMultiturn()
 {
-    const QByteArray command(1, Palvo_konstante::CommandChars(MultiturnTestIndex));
-    if (SendCommand(ComID, command, RxBuffer, Palvo_konstante::ReplyLengths(1, MultiturnTestIndex)) ==
-        SC_OK) {
+    // The multiturn layout is the longer one: a single-turn encoder leaves it short.
+    const QByteArray command = commandBytes(Command::Position);
+    if (SendCommand(ComID, command, RxBuffer, ReplyLengths(1, Command::Position)) == SC_OK) {
         Multiturn = 1;
         return true;
     }
     QCoreApplication::processEvents();
     if (ApplicationTerminating())
         return false;
-    if (SendCommand(ComID, command, RxBuffer, Palvo_konstante::ReplyLengths(0, MultiturnTestIndex)) ==
-        SC_OK) {
+    if (SendCommand(ComID, command, RxBuffer, ReplyLengths(0, Command::Position)) == SC_OK) {
         Multiturn = 0;
         return true;
     }
@@ -249,9 +241,8 @@ bool TMainForm::PreveriMultiturn()
 
 bool TMainForm::PreberiIdent()
 {
-    const QByteArray command(1, Palvo_konstante::CommandChars(IdentCommandIndex));
-    if (SendCommand(ComID, command, RxBuffer, Palvo_konstante::ReplyLengths(Multiturn, IdentCommandIndex)) !=
-        SC_OK)
+    if (SendCommand(ComID, commandBytes(Command::Identification), RxBuffer,
+                    ReplyLengths(Multiturn, Command::Identification)) != SC_OK)
         return false;
     const replies::Identification ident = replies::identification(RxBuffer);
     prebran_ident = ident.partNumber;

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/task_dialog.h"
+#include "app/dialogs_qt.h"
 #include "tools/dialogs.h"
 
 namespace {
@@ -42,17 +43,9 @@ private:
     }
 };
 
-QtDialogs qtDialogs;
-Dialogs *current = &qtDialogs;
-
 }   // namespace
 
-Dialogs &dialogs()
+std::unique_ptr<Dialogs> createQtDialogs()
 {
-    return *current;
-}
-
-void setDialogs(Dialogs *d)
-{
-    current = d ? d : &qtDialogs;
+    return std::make_unique<QtDialogs>();
 }

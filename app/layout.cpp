@@ -15,6 +15,8 @@
 #include "app/group_box_style.h"
 #include "app/main_form.h"
 #include "app/widgets.h"
+#include "link/palvo_konstante.h"
+#include "tools/app_title.h"
 
 namespace {
 
@@ -225,8 +227,13 @@ QWidget *makeControl(const Control &c, QWidget *parent)
         auto *g = new RadioGroup(parent);
         g->setTitle(caption);
         g->setStyle(groupBoxStyle());
-        g->setItems({"A - 115200", "B - 128000", "C - 230400", "D - 256000", "E - 500000", "F - 1000000",
-                     "G - 921600"});
+        // "A - 115200" and on: the item's index is the rate's in the search.
+        QStringList items;
+        for (size_t i = 0; i < Palvo_konstante::BaudRates.size(); ++i)
+            items << QStringLiteral("%1 - %2")
+                         .arg(QChar(char16_t(u'A' + i)))
+                         .arg(Palvo_konstante::BaudRates[i]);
+        g->setItems(items);
         g->setItemIndex(0);
         return g;
     }
@@ -269,7 +276,7 @@ void TMainForm::buildLayout()
     initResources();
     insertFontSubstitutes();
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Corvane for Palvo Asnychronous Serial (UART)"));
+    setWindowTitle(CorvaneTitle);
     // Fixed border: minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -296,9 +303,9 @@ void TMainForm::buildLayout()
         if (c.hint)
             w->setToolTip(QString::fromUtf8(c.hint));
         if (auto *l = qobject_cast<Label *>(w)) {
-            l->setAnchorRight(std::find_if(std::begin(rightAnchored), std::end(rightAnchored), [&](const char *n) {
-                                  return qstrcmp(n, c.name) == 0;
-                              }) != std::end(rightAnchored));
+            l->setAnchorRight(std::find_if(std::begin(rightAnchored), std::end(rightAnchored),
+                                           [&](const char *n) { return qstrcmp(n, c.name) == 0; }) !=
+                              std::end(rightAnchored));
             l->fitToText();   // in the font it actually got, which may be wider than the design's
         }
         w->setEnabled(c.enabled);

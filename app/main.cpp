@@ -1,13 +1,11 @@
 #include <QDialog>
-#include <QIcon>
 #include <cstdio>
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/main_form.h"
-#include "app/port_list.h"
 #include "app/stop_signals.h"
-#include "link/serial_channel.h"
+#include "app/system_platform.h"
 #include "update/software_update_check.h"
 
 int main(int argc, char **argv)
@@ -44,24 +42,14 @@ int main(int argc, char **argv)
     }
 
     CorvaneApplication app(argc, argv);
-    SetApplicationTitle(CorvaneTitle);
-    // Lets the desktop match the window to corvane.desktop and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
-    Q_INIT_RESOURCE(corvane);
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/corvane/icon.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/corvane/icon16.png"), QSize(16, 16));
-    QApplication::setWindowIcon(icon);
+    setUpApplication();
 
-    auto channel = createSerialPortChannel();
-    auto ports = createSystemPortList(cl.ports);
-    Platform platform;
-    platform.channel = channel.get();
-    platform.ports = ports.get();
+    SystemPlatform system(cl.ports);
+    const PlatformScope installed(system.platform);
 
     int rc = 0;
     {
-        TMainForm form(platform);
+        TMainForm form(system.platform);
         // A stop signal closes like the close box: dialogs answered with no
         // answer, the port closed and its line settings put back.
         installStopSignals([&form] {

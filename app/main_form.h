@@ -6,6 +6,7 @@
 
 #include "app/widgets.h"
 #include "link/send_command.h"
+#include "tools/platform.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -20,13 +21,6 @@ class PaintBox;
 class PortList;
 class RadioGroup;
 class SerialChannel;
-
-// What the window reaches of the platform; main.cpp passes the real ones,
-// tests pass pseudo-terminals and doubles.
-struct Platform {
-    SerialChannel *channel = nullptr;
-    PortList *ports = nullptr;
-};
 
 class TMainForm final : public QWidget, public TransactionHost {
     Q_OBJECT
@@ -135,11 +129,9 @@ public:
     void btnResetFactoryClick();
     void btnStartSelfCalClick();
 
-    // Read access for tests and the trace of private fields.
+    // Read access to private fields (tests reach further through their probe).
     const QByteArray &rxBuffer() const { return RxBuffer; }
-    QByteArray &rxBufferRef() { return RxBuffer; }
     quint8 commandIndex() const { return TrenutniUkazIdx; }
-    void setCommandIndex(quint8 i) { TrenutniUkazIdx = i; }
     quint8 bufDisp() const { return BufDisp; }
     qint16 temperatura() const { return Temperatura; }
 
@@ -150,8 +142,16 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    friend struct TMainFormProbe;   // tests/support: the tests' way to private state
+    class ConfigSequence;           // config_sequence.cpp
+
     void buildLayout();   // layout.cpp
     void connectHandlers();
+
+    // Steps of the configuration sequences (configuration.cpp, config_sequence.cpp).
+    bool sendConfigFrame(const QByteArray &frame, const QString &failureText);
+    bool multiturnZero();
+    bool readPositionForZero();
 
     // Why a port could not be used: one stderr line per port and reason;
     // the latest of a run without an encoder goes to lblEncoderInfo2.
@@ -163,7 +163,6 @@ private:
     bool m_destroyed = false;
     bool m_delayTyped = false;   // the spin box has changed since start
 
-public:
     // Run guards: a discovery run holds polling and configuration clicks back;
     // a configuration sequence holds back the other configuration buttons and
     // the search.

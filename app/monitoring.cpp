@@ -5,13 +5,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QSpinBox>
-#include <limits>
-#include <stdexcept>
 
 #include "app/colors.h"
 #include "app/reply_trace.h"
 #include "app/widgets.h"
 #include "link/palvo_konstante.h"
+#include "link/polling_reply.h"
 #include "link/replies.h"
 
 namespace {
@@ -50,7 +49,7 @@ void setLamp(Panel *lamp, bool on, const QColor &onColor)
 
 void TMainForm::cbBeriEnkoderClick()
 {
-    TrenutniUkazIdx = 1;
+    TrenutniUkazIdx = Palvo_konstante::FirstCommand;
     if (cbBeriEnkoder->isChecked())
         TimerBeriEnkoder->start();
     else
@@ -95,8 +94,8 @@ void TMainForm::BeriPozicijo()
         InitTimer->start();
     }
     ++TrenutniUkazIdx;
-    if (TrenutniUkazIdx > 4)
-        TrenutniUkazIdx = 1;
+    if (TrenutniUkazIdx > Palvo_konstante::LastPollingCommand)
+        TrenutniUkazIdx = Palvo_konstante::FirstCommand;
 }
 
 void TMainForm::ProcessReply(quint8 index)
@@ -109,22 +108,17 @@ void TMainForm::ProcessReply(quint8 index)
 
     appendReplyTrace(*lblRxBuffer1, *lblRxBuffer2, BufDisp, index, RxBuffer);
 
-    const bool multiturn = Multiturn == 1;
-    int p = replies::positionOffset(index);   // the echo byte is skipped unchecked
-    MTST_value = replies::positionWord(RxBuffer, p, multiturn);
-    p += replies::positionWordSize(multiturn);
-
-    Encoder_Error = replies::errorActive(MTST_value);
-    const bool warning = replies::warningActive(MTST_value);
-    const quint32 counts = replies::singleTurnCount(MTST_value, resolucija_bitov, Singleturn_maska);
-    if (counts > quint32(std::numeric_limits<qint32>::max()))
-        throw std::out_of_range("Range check error");
-    ST_value = qint32(counts);
-    MT_value = replies::turnCount(MTST_value);
-    kot = float(double(qint64(ST_value) * 360) / Enkoder_CPR);
+    const replies::PollingReading r =
+        replies::decodePollingReply(Palvo_konstante::Command(index), RxBuffer, Multiturn == 1,
+                                    {resolucija_bitov, Singleturn_maska, Enkoder_CPR});
+    MTST_value = r.word;
+    Encoder_Error = r.error;
+    ST_value = r.counts;
+    MT_value = r.turns;
+    kot = r.angle;
 
     setLamp(pnlAError, Encoder_Error, clrRed);
-    setLamp(pnlAWarning, warning, clrOrange);
+    setLamp(pnlAWarning, r.warning, clrOrange);
 
     if (Encoder_Error) {
         pnlAbsPosDeg->setText(NoValue);
@@ -136,12 +130,10 @@ void TMainForm::ProcessReply(quint8 index)
         pnlAbsPosMT->setText(QString::number(MT_value));
     }
 
-    if (index == 3) {
-        if (p >= RxBuffer.size())
-            throw std::out_of_range("Range check error");
-        ShowDetailedStatus(quint8(RxBuffer.at(p)));
-    } else if (index == 4) {
-        Temperatura = replies::temperature(RxBuffer, p);
+    if (r.status) {
+        ShowDetailedStatus(*r.status);
+    } else if (r.temperature) {
+        Temperatura = *r.temperature;
         lblTempAsic_C->setText(QStringLiteral("Temp: ") + temperatureText(Temperatura) +
                                QStringLiteral(" \u00b0C"));
         lblTempAsic_C->adjustSize();

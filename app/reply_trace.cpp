@@ -8,7 +8,7 @@ qsizetype longestPollingReply()
 {
     qint32 longest = 0;
     for (int multiturn = 0; multiturn <= 1; ++multiturn)
-        for (int index = 1; index <= 4; ++index)
+        for (int index = Palvo_konstante::FirstCommand; index <= Palvo_konstante::LastPollingCommand; ++index)
             longest = qMax(longest, Palvo_konstante::ReplyLengths(multiturn, index));
     return longest;
 }
@@ -43,15 +43,16 @@ void appendReplyTrace(QLabel &label1, QLabel &label2, quint8 &bufDisp, quint8 in
     label2.setVisible(bufDisp != 1);
 
     // Whatever an interrupted cycle left behind goes with the next first reply.
-    QString text = index == 1 ? QString() : collecting.text();
+    const bool first = index == Palvo_konstante::FirstCommand;
+    QString text = first ? QString() : collecting.text();
     text += replyTraceLine(command, reply);
     collecting.setText(text);
     // Every byte stays readable: the whole cycle is the label's tooltip.
-    QString whole = index == 1 ? QString() : collecting.toolTip();
+    QString whole = first ? QString() : collecting.toolTip();
     whole += replyTraceLine(command, reply, true);
     collecting.setToolTip(whole);
     collecting.adjustSize();
 
-    if (index == 4)
+    if (index == Palvo_konstante::LastPollingCommand)
         bufDisp = bufDisp == 1 ? 2 : 1;
 }

@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "app/widgets.h"
 #include "link/palvo_konstante.h"
+#include "link/replies.h"
 #include "tools/dialogs.h"
 #include "tools/orodja.h"
 #include "tools/terminating.h"
@@ -17,18 +18,14 @@
 
 namespace {
 
+using Palvo_konstante::Command;
+
 constexpr quint32 PassMs = 100;
 constexpr int GiveUpProgress = 110;   // a little over 11 s without a change
-constexpr qint32 StatusLength = 2;
-
-const QByteArray statusCommand()
-{
-    return QByteArrayLiteral("i");
-}
 
 QString counterText(quint8 status)
 {
-    return QStringLiteral("Counter: ") + QString::number(status & 0x03);
+    return QStringLiteral("Counter: ") + QString::number(replies::calStatus(status).counter);
 }
 
 }   // namespace
@@ -41,12 +38,13 @@ int selfCalProgress(quint32 elapsedMs)
 
 SelfCalLamps selfCalLamps(bool finished, quint8 status)
 {
+    const replies::CalStatus s = replies::calStatus(status);
     SelfCalLamps lamps;
     lamps.finished = finished ? clrGreen : clrGrey;
-    lamps.effective = (status & 0x10) ? clrLime : clrGrey;
-    lamps.outOfRange = (status & 0x08) ? clrRed : clrGrey;
-    lamps.timeout = (status & 0x04) ? clrRed : clrGrey;
-    lamps.successful = (finished && !(status & SelfCalFaultMask)) ? clrLime : clrGrey;
+    lamps.effective = s.effective ? clrLime : clrGrey;
+    lamps.outOfRange = s.outOfRange ? clrRed : clrGrey;
+    lamps.timeout = s.timeout ? clrRed : clrGrey;
+    lamps.successful = (finished && s.faults == 0) ? clrLime : clrGrey;
     return lamps;
 }
 
@@ -56,16 +54,18 @@ void TMainForm::btnStartSelfCalClick()
         return;
     ConfigSequence sequence(*this);
     const QString readFailed = QStringLiteral("Command \"i\" failed!");
+    const QByteArray statusCommand = Palvo_konstante::commandBytes(Command::CalStatus);
+    const qint32 statusLength = Palvo_konstante::ReplyLengths(Multiturn, Command::CalStatus);
 
     DelayMs(PassMs);
     QByteArray first;
-    if (SendCommand(ComID, statusCommand(), first, StatusLength) != SC_OK) {
+    if (SendCommand(ComID, statusCommand, first, statusLength) != SC_OK) {
         dialogs().error(readFailed);
         return;
     }
     lblAselfCalResult->setText(counterText(quint8(first.at(1))));
     DelayMs(PassMs);
-    if (!sendConfigFrame(*this, Palvo_konstante::frameStartSelfCal(),
+    if (!sendConfigFrame(Palvo_konstante::frameStartSelfCal(),
                          QStringLiteral("Command \"Unlock + A\" failed!"))) {
         sequence.restoreReading();
         return;
@@ -77,8 +77,8 @@ void TMainForm::btnStartSelfCalClick()
     bool finished = false;
     for (;;) {
         DelayMs(PassMs);
-        if (SendCommand(ComID, statusCommand(), rxBufferRef(), StatusLength) == SC_OK)
-            finished = rxBuffer() != first;
+        if (SendCommand(ComID, statusCommand, RxBuffer, statusLength) == SC_OK)
+            finished = RxBuffer != first;
         const int progress = selfCalProgress(tickClock().tickCount() - start);
         // A progress bar ignores values outside its range; past 100 it stays full.
         pbSelfCalProgress->setValue(qMin(progress, pbSelfCalProgress->maximum()));
@@ -88,11 +88,11 @@ void TMainForm::btnStartSelfCalClick()
     if (ApplicationTerminating())
         return;
 
-    if (SendCommand(ComID, statusCommand(), rxBufferRef(), StatusLength) != SC_OK) {
+    if (SendCommand(ComID, statusCommand, RxBuffer, statusLength) != SC_OK) {
         dialogs().error(readFailed);
         return;
     }
-    const quint8 status = quint8(rxBuffer().at(1));
+    const quint8 status = quint8(RxBuffer.at(1));
     const SelfCalLamps lamps = selfCalLamps(finished, status);
     pnlAselfCalFinished->setColor(lamps.finished);
     pnlASelfCalEffective->setColor(lamps.effective);
@@ -100,7 +100,7 @@ void TMainForm::btnStartSelfCalClick()
     pnlAselfCalTimeout->setColor(lamps.timeout);
     pnlAselfCalSucessful->setColor(lamps.successful);
     lblAselfCalResult->setText(counterText(status) + QStringLiteral("\r\n"));
-    const bool good = finished && !(status & SelfCalFaultMask);
+    const bool good = finished && replies::calStatus(status).faults == 0;
     pbSelfCalProgress->setValue(good ? pbSelfCalProgress->maximum() : 0);
     sequence.restoreReading();
 }

@@ -12,6 +12,3 @@ struct SelfCalLamps {
     QColor finished, effective, outOfRange, timeout, successful;
 };
 SelfCalLamps selfCalLamps(bool finished, quint8 status);
-
-// The status bits that spoil a calibration (2..5).
-constexpr quint8 SelfCalFaultMask = 0x3C;

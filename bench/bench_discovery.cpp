@@ -11,7 +11,7 @@
 #include "link/send_command.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 
 int main(int argc, char **argv)
 {
@@ -36,12 +36,8 @@ int main(int argc, char **argv)
                 silentProbes, ReplyTimeoutMs);
 
     for (int r = 0; r < rounds; ++r) {
-        RecordingDialogs dialogs;
-        auto channel = createSerialPortChannel();
-        FixedPortList ports({silent1.portEntry(), silent2.portEntry(), enc.portEntry()});
-        TMainForm form(Platform{channel.get(), &ports});
-        form.tmrStartup->stop();
-        form.InitTimer->stop();
+        WindowFixture window({silent1.portEntry(), silent2.portEntry(), enc.portEntry()});
+        TMainForm &form = *window;
 
         QElapsedTimer t;
         t.start();

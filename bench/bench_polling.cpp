@@ -14,7 +14,7 @@
 #include "app/widgets.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -62,27 +62,18 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    RecordingDialogs dialogs;
     SimFixture fx;
     if (!fx.ok()) {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
     fx.sim().setSpeed(500);
-    FixedPortList ports;
-    auto channel = createSerialPortChannel();
-    TMainForm f(Platform{channel.get(), &ports});
-    f.tmrStartup->stop();
-    f.InitTimer->stop();
-    if (!f.channel().open(fx.portPath()) || !f.channel().setLine(115200)) {
+    WindowFixture window;
+    TMainForm &f = *window;
+    if (!window.attach(fx, true)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(fx.portPath()));
         return 1;
     }
-    f.ComID = f.channel().handle();
-    f.resolucija_bitov = 14;
-    f.Enkoder_CPR = 16384;
-    f.Singleturn_maska = 0x3FFF;
-    f.Multiturn = 1;
 
     const int seconds = 10;
     f.seDelay->findChild<QLineEdit *>()->setText(QStringLiteral("10"));

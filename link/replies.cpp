@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "link/palvo_konstante.h"
+
 namespace replies {
 
 namespace {
@@ -36,12 +38,13 @@ qint64 positionWord(const QByteArray &reply, int offset, bool multiturn)
 
 int positionOffset(quint8 index)
 {
-    switch (index) {
-    case 2:
+    using Palvo_konstante::Command;
+    switch (Command(index)) {
+    case Command::PositionNoEcho:
         return 0;   // "3" answers without an echo byte
-    case 1:
-    case 3:
-    case 4:
+    case Command::Position:
+    case Command::DetailedStatus:
+    case Command::Temperature:
         return 1;
     default:
         throw std::out_of_range("Range check error");

@@ -11,23 +11,12 @@
 #include "app/colors.h"
 #include "app/main_form.h"
 #include "app/widgets.h"
-#include "link/serial_channel.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-struct Window {
-    Window()
-    {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-    }
+struct Window : WindowFixture {
     QImage dial() const { return form->PaintBoxKot->grab().toImage(); }
-    RecordingDialogs dialogs;
-    FixedPortList ports;
-    std::unique_ptr<SerialChannel> channel = createSerialPortChannel();
-    std::unique_ptr<TMainForm> form;
 };
 
 // Whether a pixel of colour c lies within `radius` of p, inside the image.
@@ -168,15 +157,16 @@ private slots:
                         continue;
                     ++compared;
                     const QColor a = img.pixelColor(at), b = alone.pixelColor(x, y);
-                    differing += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
-                                     qAbs(a.blue() - b.blue()) >
-                                 60;
+                    differing +=
+                        qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) >
+                        60;
                 }
             QVERIFY2(compared > alone.width() * alone.height() / 2, qPrintable(text));
-            QVERIFY2(differing <= 2, qPrintable(QStringLiteral("%1: %2 of %3 pixels differ from the text drawn alone")
-                                                    .arg(text)
-                                                    .arg(differing)
-                                                    .arg(compared)));
+            QVERIFY2(differing <= 2,
+                     qPrintable(QStringLiteral("%1: %2 of %3 pixels differ from the text drawn alone")
+                                    .arg(text)
+                                    .arg(differing)
+                                    .arg(compared)));
         }
     }
 };

@@ -15,7 +15,8 @@
 #include "app/widgets.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "sim/frame_parser.h"
+#include "tests/support/window_fixture.h"
 #include "tools/terminating.h"
 
 namespace {
@@ -75,13 +76,11 @@ private:
 
 // A window whose port is opened on the simulator directly, as discovery would
 // leave it, but with "Read encoder" never switched on (command index still 0).
-struct Bench {
+struct Bench : WindowFixture {
     explicit Bench(bool multiturn = true)
-        : multiturn(multiturn), fx(config(multiturn)), ports({fx.portEntry()})
+        : WindowFixture({}, std::make_unique<TimedChannel>()), multiturn(multiturn), fx(config(multiturn))
     {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
+        test.ports.list = {fx.portEntry()};
     }
     static palvo::SimConfig config(bool multiturn)
     {
@@ -89,25 +88,13 @@ struct Bench {
         c.multiturn = multiturn;
         return c;
     }
-    bool openPort()
-    {
-        if (!fx.ok() || !channel->open(fx.portPath()) || !channel->setLine(115200))
-            return false;
-        form->ComID = channel->handle();
-        form->Multiturn = multiturn ? 1 : 0;
-        form->resolucija_bitov = 14;
-        form->Singleturn_maska = 0x3FFF;
-        form->Enkoder_CPR = 16384;
-        return form->ComID != INVALID_HANDLE_VALUE;
-    }
+    bool openPort() { return attach(fx, multiturn); }
     palvo::Simulator &sim() { return fx.sim(); }
 
+    TimedChannel *channel = static_cast<TimedChannel *>(&test.channel());
+    RecordingDialogs &boxes = test.dialogs;
     bool multiturn;
-    RecordingDialogs boxes;   // before the window: no real box may open
     SimFixture fx;
-    std::unique_ptr<TimedChannel> channel = std::make_unique<TimedChannel>();
-    FixedPortList ports;
-    std::unique_ptr<TMainForm> form;
 };
 
 QString letters(const std::vector<palvo::TakenFrame> &frames)
@@ -142,9 +129,9 @@ QList<QByteArray> framesOnLine(const palvo::Simulator &sim)
     return out;
 }
 
-// The encoder drops a frame whose bytes pause for over 200 ms. On a machine
-// busy enough to stall the writing thread that long the frame is rightly lost,
-// and the sequence shows nothing about the tool.
+// The encoder drops a frame whose bytes pause for longer than its frame
+// time-out. On a machine busy enough to stall the writing thread that long
+// the frame is rightly lost, and the sequence shows nothing about the tool.
 double longestPauseInFrames(const palvo::Simulator &sim)
 {
     const auto log = sim.log();
@@ -163,8 +150,8 @@ double longestPauseInFrames(const palvo::Simulator &sim)
     do {                                                                                                     \
         (void)QTest::qWaitFor(                                                                               \
             [&] { return (bench).sim().received().size() >= (bench).channel->bytesWritten(); }, 2000);       \
-        if (longestPauseInFrames((bench).sim()) > 200.0)                                                     \
-            QSKIP("a frame byte was held up over 200 ms on this busy machine");                              \
+        if (longestPauseInFrames((bench).sim()) > palvo::FrameParser::FrameTimeoutMs)                        \
+            QSKIP("a frame byte was held up past the encoder's frame time-out on this busy machine");        \
     } while (0)
 
 const QString ResetFinished = QStringLiteral("Reset finished. It is recommended to power-cycle the encoder.");
@@ -408,22 +395,17 @@ void ConfigurationTest::withoutPortEachButtonReportsItsFailure()
     QFETCH(QString, button);
     QFETCH(QString, box);
     QFETCH(bool, readingAfter);
-    RecordingDialogs boxes;
-    auto channel = createSerialPortChannel();
-    FixedPortList ports;
-    TMainForm form(Platform{channel.get(), &ports});
-    form.tmrStartup->stop();
-    form.InitTimer->stop();
-    QCOMPARE(form.ComID, INVALID_HANDLE_VALUE);
-    form.cbBeriEnkoder->setChecked(true);
+    WindowFixture form;
+    QCOMPARE(form->ComID, INVALID_HANDLE_VALUE);
+    form->cbBeriEnkoder->setChecked(true);
 
-    auto *b = form.findChild<QPushButton *>(button);
+    auto *b = form->findChild<QPushButton *>(button);
     QVERIFY(b);
     b->click();
 
-    QCOMPARE(boxes.calls, QStringList{box});
-    QCOMPARE(form.cbBeriEnkoder->isChecked(), readingAfter);
-    form.cbBeriEnkoder->setChecked(false);
+    QCOMPARE(form.test.dialogs.calls, QStringList{box});
+    QCOMPARE(form->cbBeriEnkoder->isChecked(), readingAfter);
+    form->cbBeriEnkoder->setChecked(false);
 }
 
 void ConfigurationTest::pulledCableGivesOneBox_data()

@@ -11,7 +11,7 @@
 #include "app/widgets.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 #include "tools/terminating.h"
 
 namespace {
@@ -19,18 +19,7 @@ namespace {
 const std::vector<int> Rates = {115200, 128000, 230400, 256000, 500000, 1000000, 921600};
 
 // A window on the real serial channel with a fixed port list; no timers run.
-struct Window {
-    explicit Window(const QStringList &entries) : ports(entries)
-    {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-    }
-    RecordingDialogs dialogs;
-    std::unique_ptr<SerialChannel> channel = createSerialPortChannel();
-    FixedPortList ports;
-    std::unique_ptr<TMainForm> form;
-};
+using Window = WindowFixture;
 
 // An encoder at a rate the search never tries: it never answers.
 palvo::SimConfig silentConfig()
@@ -143,12 +132,12 @@ void DiscoveryTest::unusablePortsAreSkippedAtOnce()
     QCOMPARE(held.sim().received(), std::string());
     // One silent port alone would cost seven reply timeouts (over 2.1 s).
     QVERIFY2(ms < 1500, qPrintable(QString::number(ms)));
-    QVERIFY(w.dialogs.calls.isEmpty());
+    QVERIFY(w.test.dialogs.calls.isEmpty());
 }
 
 void DiscoveryTest::noPortsRearmsTheTimer()
 {
-    Window w({});
+    Window w;
     w.form->InitTimer->start();
     QTRY_COMPARE_WITH_TIMEOUT(w.form->InitTimer->interval(), 800, 2000);
     QCOMPARE(w.form->listCom->count(), 0);
@@ -255,7 +244,7 @@ void DiscoveryTest::configurationClicksWaitForTheRun()
     QCOMPARE(QByteArray::fromStdString(silent.sim().received()), QByteArray("vvvvvvv"));
     QVERIFY(!QByteArray::fromStdString(enc.sim().received()).contains(char(0x9E)));
     QVERIFY(enc.sim().frames().empty());
-    QCOMPARE(w.dialogs.calls, QStringList());
+    QCOMPARE(w.test.dialogs.calls, QStringList());
     QVERIFY(w.form->cbBeriEnkoder->isChecked());
     w.form->cbBeriEnkoder->setChecked(false);
 }

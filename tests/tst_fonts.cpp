@@ -7,8 +7,7 @@
 #include <QtTest>
 
 #include "app/main_form.h"
-#include "link/serial_channel.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 #include "update/software_update_check.h"
 
 namespace {
@@ -52,13 +51,9 @@ void FontsTest::facesResolveToTheirSubstitutes_data()
 
     // Every control of the real window, so that a face added to the layout
     // without a substitute fails here too.
-    auto channel = createSerialPortChannel();
-    FixedPortList ports;
-    TMainForm form(Platform{channel.get(), &ports});
-    form.tmrStartup->stop();
-    form.InitTimer->stop();
+    WindowFixture form;
     QSet<QString> seen;
-    const QList<QWidget *> widgets = form.findChildren<QWidget *>();
+    const QList<QWidget *> widgets = form->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         const QString key = w->font().family() + QString::number(w->font().bold());
         if (w->objectName().isEmpty() || seen.contains(key))

@@ -11,7 +11,7 @@
 #include "app/widgets.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ namespace {
 // simulator has no fault that spares "v" and hits only one later command.
 class DroppingChannel final : public SerialChannel {
 public:
-    DroppingChannel(SerialChannel &inner, char drop, QString onlyOn = {})
-        : m_inner(inner), m_drop(drop), m_onlyOn(std::move(onlyOn))
+    DroppingChannel(char drop, QString onlyOn)
+        : m_owned(createSerialPortChannel()), m_inner(*m_owned), m_drop(drop), m_onlyOn(std::move(onlyOn))
     {
     }
     bool open(const QString &name) override
@@ -38,29 +38,20 @@ public:
     void close() override { m_inner.close(); }
 
 private:
+    std::unique_ptr<SerialChannel> m_owned;
     SerialChannel &m_inner;
     char m_drop;
     QString m_onlyOn;   // empty: every port
     bool m_dropping = true;
 };
 
-struct Window {
-    explicit Window(const QStringList &entries, char drop = 0, const QString &dropOn = {}) : ports(entries)
+// A window whose channel, with `drop`, never sends that command byte (on
+// `dropOn` alone, when given).
+struct Window : WindowFixture {
+    explicit Window(const QStringList &entries, char drop = 0, const QString &dropOn = {})
+        : WindowFixture(entries, drop ? std::make_unique<DroppingChannel>(drop, dropOn) : nullptr)
     {
-        SerialChannel *line = real.get();
-        if (drop) {
-            dropping = std::make_unique<DroppingChannel>(*real, drop, dropOn);
-            line = dropping.get();
-        }
-        form = std::make_unique<TMainForm>(Platform{line, &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
     }
-    RecordingDialogs dialogs;
-    std::unique_ptr<SerialChannel> real = createSerialPortChannel();
-    std::unique_ptr<DroppingChannel> dropping;
-    FixedPortList ports;
-    std::unique_ptr<TMainForm> form;
 };
 
 bool portFree(const QString &path)

@@ -14,8 +14,7 @@
 #include "app/colors.h"
 #include "app/main_form.h"
 #include "app/widgets.h"
-#include "link/serial_channel.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 #include "tools/terminating.h"
 #include "update/software_update_check.h"
 
@@ -90,22 +89,6 @@ int roomForCaption(QWidget *w)
 
 class LayoutTest : public QObject {
     Q_OBJECT
-public:
-    LayoutTest() : m_channel(createSerialPortChannel()) {}
-
-private:
-    std::unique_ptr<TMainForm> makeForm()
-    {
-        auto form = std::make_unique<TMainForm>(Platform{m_channel.get(), &m_ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-        return form;
-    }
-
-    RecordingDialogs m_dialogs;
-    std::unique_ptr<SerialChannel> m_channel;
-    FixedPortList m_ports;
-
 private slots:
     void initTestCase()
     {
@@ -231,7 +214,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, hint);
 
-        auto form = makeForm();
+        WindowFixture form;
         auto *w = form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(w);
         QCOMPARE(w->parentWidget()->objectName(), parent);
@@ -239,7 +222,8 @@ private slots:
             // Sized to its start text in the font it got (captionsFit checks
             // the text fits): only the design's anchor corner is fixed.
             if (l->objectName() == QLatin1String("lblSWupdateCheckStatus"))
-                QCOMPARE(QPoint(w->x() + w->width(), w->y()), QPoint(geometry.x() + geometry.width(), geometry.y()));
+                QCOMPARE(QPoint(w->x() + w->width(), w->y()),
+                         QPoint(geometry.x() + geometry.width(), geometry.y()));
             else
                 QCOMPARE(w->pos(), geometry.topLeft());
         } else {
@@ -265,7 +249,7 @@ private slots:
     void captionsFit_data()
     {
         QTest::addColumn<QString>("control");
-        auto form = makeForm();
+        WindowFixture form;
         int rows = 0;
         for (QWidget *w : form->findChildren<QWidget *>()) {
             const QString name = controlName(w);
@@ -283,7 +267,7 @@ private slots:
     void captionsFit()
     {
         QFETCH(QString, control);
-        auto form = makeForm();
+        WindowFixture form;
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QWidget *w = nullptr;
@@ -303,7 +287,7 @@ private slots:
 
     void window()
     {
-        auto form = makeForm();
+        WindowFixture form;
         QCOMPARE(form->objectName(), QStringLiteral("MainForm"));
         QCOMPARE(form->minimumSize(), QSize(745, 417));
         QCOMPARE(form->maximumSize(), QSize(745, 417));
@@ -322,7 +306,7 @@ private slots:
 
     void startState()
     {
-        auto form = makeForm();
+        WindowFixture form;
         QCOMPARE(form->rgBaudrate->items(),
                  (QStringList{"A - 115200", "B - 128000", "C - 230400", "D - 256000", "E - 500000",
                               "F - 1000000", "G - 921600"}));
@@ -357,7 +341,8 @@ private slots:
     {
         QFETCH(int, interval);
         QFETCH(bool, active);
-        TMainForm form(Platform{m_channel.get(), &m_ports});
+        TestPlatform test;
+        TMainForm form(test.platform);
         auto *t = form.findChild<QTimer *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(t);
         QCOMPARE(t->interval(), interval);
@@ -379,7 +364,7 @@ private slots:
     void statusLabelKeepsRightEdge()
     {
         QFETCH(QString, text);
-        auto form = makeForm();
+        WindowFixture form;
         ShowUpdateStatus(QStringLiteral("a much longer text first"));
         ShowUpdateStatus(text);
         const QRect g = form->lblSWupdateCheckStatus->geometry();
@@ -392,7 +377,7 @@ private slots:
     // Labels size themselves to the texts the other routines give them.
     void labelsGrowWithTheirText()
     {
-        auto form = makeForm();
+        WindowFixture form;
         const QString info = QStringLiteral("Serial no.: A12345   Multiturn: True");
         form->lblEncoderInfo->setText(info);
         QCOMPARE(form->lblEncoderInfo->pos(), QPoint(19, 16));
@@ -422,7 +407,7 @@ private slots:
     {
         QFETCH(bool, baudGroupEnabled);
         QFETCH(QStringList, order);
-        auto form = makeForm();
+        WindowFixture form;
         if (baudGroupEnabled)
             form->CloseComPort();
         form->show();

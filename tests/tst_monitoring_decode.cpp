@@ -10,8 +10,7 @@
 #include "app/colors.h"
 #include "app/main_form.h"
 #include "app/widgets.h"
-#include "link/serial_channel.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -19,26 +18,8 @@ const QString Dashes = QStringLiteral("-  -  -  -  -");
 const QString Deg = QStringLiteral(" \u00b0");
 
 // A window as it stands after a search found an encoder; nothing polls by itself.
-struct Window {
-    explicit Window(bool multiturn)
-    {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-        form->resolucija_bitov = 14;
-        form->Enkoder_CPR = 16384;
-        form->Singleturn_maska = 0x3FFF;
-        form->Multiturn = multiturn ? 1 : 0;
-    }
-    void reply(quint8 index, const QByteArray &bytes)
-    {
-        form->rxBufferRef() = bytes;
-        form->ProcessReply(index);
-    }
-    RecordingDialogs dialogs;
-    FixedPortList ports;
-    std::unique_ptr<SerialChannel> channel = createSerialPortChannel();
-    std::unique_ptr<TMainForm> form;
+struct Window : WindowFixture {
+    explicit Window(bool multiturn) { setFound(multiturn); }
 };
 
 // Counts paint events of one widget.
@@ -238,9 +219,11 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
-        QTest::newRow("de_DE") << "de_DE" << "359,98";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "359,98";
         QTest::newRow("ar_EG keeps ASCII digits")
-            << "ar_EG" << "359" + QLocale(QStringLiteral("ar_EG")).decimalPoint() + "98";
+            << "ar_EG"
+            << "359" + QLocale(QStringLiteral("ar_EG")).decimalPoint() + "98";
     }
 
     void angleTextFollowsLocale()

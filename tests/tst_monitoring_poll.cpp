@@ -11,35 +11,12 @@
 #include "app/widgets.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/main_form_probe.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-struct Window {
-    explicit Window(QStringList portEntries = {}) : ports(std::move(portEntries))
-    {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-    }
-    // What a search and identification leave behind, without running them.
-    bool attach(SimFixture &fx, bool multiturn)
-    {
-        TMainForm &f = *form;
-        if (!f.channel().open(fx.portPath()) || !f.channel().setLine(115200))
-            return false;
-        f.ComID = f.channel().handle();
-        f.resolucija_bitov = 14;
-        f.Enkoder_CPR = 16384;
-        f.Singleturn_maska = 0x3FFF;
-        f.Multiturn = multiturn ? 1 : 0;
-        return true;
-    }
-    RecordingDialogs dialogs;
-    FixedPortList ports;
-    std::unique_ptr<SerialChannel> channel = createSerialPortChannel();
-    std::unique_ptr<TMainForm> form;
-};
+using Window = WindowFixture;
 
 // Mean gap in ms between the first `count` logged bytes.
 double meanGapMs(const std::vector<palvo::LoggedByte> &log, size_t count)
@@ -89,7 +66,7 @@ private slots:
         fx.sim().setPosition(12288);
         QTRY_COMPARE_WITH_TIMEOUT(f.pnlAbsPosDeg->text(), QStringLiteral("270.00 \u00b0"), 5000);
         QCOMPARE(f.kot, 270.0f);
-        QVERIFY2(w.dialogs.calls.isEmpty(), qPrintable(w.dialogs.calls.join("; ")));
+        QVERIFY2(w.test.dialogs.calls.isEmpty(), qPrintable(w.test.dialogs.calls.join("; ")));
     }
 
     // What the text of the box, as typed and before the box corrects it, does
@@ -236,10 +213,10 @@ private slots:
         Window w;
         TMainForm &f = *w.form;
         QVERIFY(w.attach(fx, true));
-        f.m_searching = true;
+        TMainFormProbe::searching(f) = true;
         fx.sim().clearLog();
         f.TimerBeriEnkoderTimer();
-        f.m_searching = false;
+        TMainFormProbe::searching(f) = false;
         QCOMPARE(fx.sim().received(), std::string());
         QCOMPARE(f.commandIndex(), quint8(0));
     }
@@ -263,7 +240,7 @@ private slots:
         fx.sim().setPosition(8192);
         Window w({fx.portEntry()});
         TMainForm &f = *w.form;
-        w.dialogs.defaultAnswer = 2;
+        w.test.dialogs.defaultAnswer = 2;
         f.InitTimer->start();   // the real road: search, identify, poll
         QTRY_VERIFY_WITH_TIMEOUT(f.cbBeriEnkoder->isChecked(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(f.pnlAbsPosDeg->text(), QStringLiteral("180.00 \u00b0"), 5000);
@@ -275,7 +252,7 @@ private slots:
         QCOMPARE(f.pnlAbsPosCnt->text(), QStringLiteral("- - - - -"));
         QCOMPARE(f.ComID, INVALID_HANDLE_VALUE);
         QCOMPARE(f.kot, lastKot);
-        QVERIFY(f.InitTimer->isActive() || f.m_searching);
+        QVERIFY(f.InitTimer->isActive() || TMainFormProbe::searching(f));
 
         fx.sim().setPosition(12288);
         QVERIFY(fx.sim().restart());

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "tools/orodja.h"
+#include "tools/platform.h"
 #include "tools/terminating.h"
 #include "tools/tick_clock.h"
 
@@ -12,12 +13,7 @@ namespace {
 // Real time, but the 32-bit counter starts just short of its wrap.
 class WrappingClock : public TickClock {
 public:
-    explicit WrappingClock(quint32 msBeforeWrap) : m_start(quint32(0) - msBeforeWrap)
-    {
-        m_timer.start();
-        setTickClock(this);
-    }
-    ~WrappingClock() override { setTickClock(nullptr); }
+    explicit WrappingClock(quint32 msBeforeWrap) : m_start(quint32(0) - msBeforeWrap) { m_timer.start(); }
     quint32 tickCount() override { return m_start + quint32(m_timer.elapsed()); }
     void sleepMs(quint32 ms) override { QThread::msleep(ms); }
 
@@ -94,6 +90,9 @@ private slots:
     void endsAcrossTheCounterWrap()
     {
         WrappingClock clock(100);
+        Platform platform;
+        platform.clock = &clock;
+        const PlatformScope installed(platform);
         QElapsedTimer t;
         t.start();
         DelayMs(400);

@@ -23,8 +23,8 @@
 #include "link/port_trouble.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
 #include "tests/support/tool_process.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
@@ -35,18 +35,7 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-struct Window {
-    explicit Window(const QStringList &entries) : ports(entries)
-    {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-    }
-    RecordingDialogs dialogs;
-    std::unique_ptr<SerialChannel> channel = createSerialPortChannel();
-    FixedPortList ports;
-    std::unique_ptr<TMainForm> form;
-};
+using Window = WindowFixture;
 
 // flock(1) holding the device, as pyserial's exclusive=True and others do.
 struct FlockHolder {
@@ -130,7 +119,9 @@ private slots:
         QVERIFY2(cpu < 0.5, qPrintable(QStringLiteral("%1 s of CPU in 2 s").arg(cpu)));
         QCOMPARE(w.form->ComID, INVALID_HANDLE_VALUE);
         QCOMPARE(w.form->pnlAbsPosDeg->text(), QStringLiteral("not connected"));
-        QVERIFY(w.form->lblEncoderInfo2->text().replace(QStringLiteral("\r\n"), QStringLiteral(" ")).contains(QLatin1String("no such device")));
+        QVERIFY(w.form->lblEncoderInfo2->text()
+                    .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                    .contains(QLatin1String("no such device")));
 
         QVERIFY(enc.sim().restart());
         QTRY_VERIFY_WITH_TIMEOUT(w.form->cbBeriEnkoder->isChecked(), 8000);
@@ -300,7 +291,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("whole");   // the two lines hold the whole reason
         QTest::newRow("wrapped into two lines") << "gone" << true;
-        QTest::newRow("longer than two lines") << QString(70, QLatin1Char('x')) + QStringLiteral("/gone") << false;
+        QTest::newRow("longer than two lines")
+            << QString(70, QLatin1Char('x')) + QStringLiteral("/gone") << false;
     }
     void reasonInTheWindow()
     {
@@ -327,7 +319,9 @@ private slots:
         }
         const QRect label = w.form->lblEncoderInfo2->geometry();
         QVERIFY2(label.right() <= w.form->GroupBox1->contentsRect().right(),
-                 qPrintable(QStringLiteral("%1 past %2").arg(label.right()).arg(w.form->GroupBox1->contentsRect().right())));
+                 qPrintable(QStringLiteral("%1 past %2")
+                                .arg(label.right())
+                                .arg(w.form->GroupBox1->contentsRect().right())));
 
         QListWidgetItem *row = w.form->listCom->item(0);
         QVERIFY2(row->toolTip().contains(reason), qPrintable(row->toolTip()));

@@ -6,27 +6,12 @@
 #include <memory>
 
 #include "app/main_form.h"
-#include "link/serial_channel.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 
 namespace {
 
-struct Window {
-    Window()
-    {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-        form->resolucija_bitov = 14;
-        form->Enkoder_CPR = 16384;
-        form->Singleturn_maska = 0x3FFF;
-        form->Multiturn = 1;
-    }
-    void reply(quint8 index, const QByteArray &bytes)
-    {
-        form->rxBufferRef() = bytes;
-        form->ProcessReply(index);
-    }
+struct Window : WindowFixture {
+    Window() { setFound(true); }
     // One full cycle whose words carry `turns` so cycles can be told apart.
     void cycle(quint8 turns, int upTo = 4)
     {
@@ -43,10 +28,6 @@ struct Window {
     {
         return shown() == form->lblRxBuffer1 ? form->lblRxBuffer2 : form->lblRxBuffer1;
     }
-    RecordingDialogs dialogs;
-    FixedPortList ports;
-    std::unique_ptr<SerialChannel> channel = createSerialPortChannel();
-    std::unique_ptr<TMainForm> form;
 };
 
 QString cycleText(quint8 turns)

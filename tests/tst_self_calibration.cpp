@@ -17,7 +17,7 @@
 #include "app/widgets.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 #include "tools/terminating.h"
 #include "tools/tick_clock.h"
 
@@ -26,24 +26,9 @@ namespace {
 using Lamps = QList<QColor>;   // finished, effective, out of range, timeout, successful
 
 // A window with its port opened on the simulator, as discovery leaves it.
-struct Bench {
-    Bench() : ports({fx.portEntry()})
-    {
-        form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-    }
-    bool openPort()
-    {
-        if (!fx.ok() || !channel->open(fx.portPath()) || !channel->setLine(115200))
-            return false;
-        form->ComID = channel->handle();
-        form->Multiturn = 1;
-        form->resolucija_bitov = 14;
-        form->Singleturn_maska = 0x3FFF;
-        form->Enkoder_CPR = 16384;
-        return form->ComID != INVALID_HANDLE_VALUE;
-    }
+struct Bench : WindowFixture {
+    Bench() { test.ports.list = {fx.portEntry()}; }
+    bool openPort() { return attach(fx, true); }
     palvo::Simulator &sim() { return fx.sim(); }
     Lamps lamps() const
     {
@@ -60,11 +45,8 @@ struct Bench {
         form->pnlAselfCalSucessful->setColor(l[4]);
     }
 
-    RecordingDialogs boxes;   // before the window: no real box may open
+    RecordingDialogs &boxes = test.dialogs;
     SimFixture fx;
-    std::unique_ptr<SerialChannel> channel = createSerialPortChannel();
-    FixedPortList ports;
-    std::unique_ptr<TMainForm> form;
 };
 
 // Runs `action` on every pass of the window's event loop (every few ms) while
@@ -86,12 +68,7 @@ private:
 // of the 32-bit counter, so a whole wait runs across it in a few seconds.
 class FastWrappingClock : public TickClock {
 public:
-    explicit FastWrappingClock(quint32 start) : m_start(start)
-    {
-        m_real.start();
-        setTickClock(this);
-    }
-    ~FastWrappingClock() override { setTickClock(nullptr); }
+    explicit FastWrappingClock(quint32 start) : m_start(start) { m_real.start(); }
     quint32 tickCount() override { return m_start + quint32(m_real.elapsed() * 5); }
     void sleepMs(quint32 ms) override { QThread::msleep(ms); }
 
@@ -311,6 +288,7 @@ void SelfCalibrationTest::waitEndsAcrossCounterWrap()
     b.sim().setCalStatus(0x01);
     b.sim().setCalibration(0, 0, true);
     FastWrappingClock clock(0xFFFFFFFFu - 3000u);
+    b.test.platform.clock = &clock;
 
     // If the wait never ends by itself, closing the window ends it.
     QTimer rescue;

@@ -7,7 +7,7 @@
 #include "link/send_command.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/test_platform.h"
 
 namespace {
 
@@ -151,7 +151,8 @@ void SendCommandTest::replyLengths()
     auto channel = createSerialPortChannel();
     QVERIFY(channel->open(fx.portPath()));
     QVERIFY(channel->setLine(config.baud));
-    RecordingDialogs boxes;
+    TestPlatform test;
+    RecordingDialogs &boxes = test.dialogs;
     Host host(*channel, boxes);
 
     QByteArray reply("left from before");
@@ -170,7 +171,9 @@ void SendCommandTest::replyLengths()
         QVERIFY2(ms > minMs && ms < 2000, qPrintable(QString::number(ms)));
     else
         QVERIFY2(ms < 250, qPrintable(QString::number(ms)));
-    QCOMPARE(QByteArray::fromStdString(fx.sim().received()), command);
+    // With nothing expected the transaction ends at once: the simulator's
+    // thread may not have read the byte yet.
+    QTRY_COMPARE_WITH_TIMEOUT(QByteArray::fromStdString(fx.sim().received()), command, 2000);
     QCOMPARE(boxes.calls, QStringList());
     QCOMPARE(host.boxesAtClose.size(), 0);
 }
@@ -182,7 +185,8 @@ void SendCommandTest::invalidHandleDoesNothing()
     auto channel = createSerialPortChannel();
     QVERIFY(channel->open(fx.portPath()));
     QVERIFY(channel->setLine(115200));
-    RecordingDialogs boxes;
+    TestPlatform test;
+    RecordingDialogs &boxes = test.dialogs;
     Host host(*channel, boxes);
 
     QByteArray reply("old");
@@ -205,7 +209,8 @@ void SendCommandTest::staleInputIsDiscardedFirst()
     auto channel = createSerialPortChannel();
     QVERIFY(channel->open(fx.portPath()));
     QVERIFY(channel->setLine(115200));
-    RecordingDialogs boxes;
+    TestPlatform test;
+    RecordingDialogs &boxes = test.dialogs;
     Host host(*channel, boxes);
 
     // An answer nobody collected, waiting in the input queue.
@@ -225,7 +230,8 @@ void SendCommandTest::lostLineClosesBeforeTheBox()
     auto channel = createSerialPortChannel();
     QVERIFY(channel->open(fx.portPath()));
     QVERIFY(channel->setLine(115200));
-    RecordingDialogs boxes;
+    TestPlatform test;
+    RecordingDialogs &boxes = test.dialogs;
     Host host(*channel, boxes);
     host.handle = channel->handle();
 
@@ -251,7 +257,8 @@ void SendCommandTest::frameBytesArriveWithGaps()
     auto channel = createSerialPortChannel();
     QVERIFY(channel->open(fx.portPath()));
     QVERIFY(channel->setLine(115200));
-    RecordingDialogs boxes;
+    TestPlatform test;
+    RecordingDialogs &boxes = test.dialogs;
     Host host(*channel, boxes);
 
     const QByteArray frame = Palvo_konstante::frameZeroOffsetTemplate();
@@ -301,7 +308,9 @@ void SendCommandTest::onlyTheLastWriteCounts()
     ScriptedChannel channel(clock);
     channel.writeOutcomes = writes;
     channel.chunks = {{6, QByteArray("abc")}};
-    RecordingDialogs recorded;
+    TestPlatform test;
+    RecordingDialogs &recorded = test.dialogs;
+    test.platform.clock = &clock;
     Host host(channel, recorded);
 
     QByteArray reply;
@@ -318,7 +327,9 @@ void SendCommandTest::purgesThenWritesWithPauses()
     ManualClock clock(5000);
     ScriptedChannel channel(clock);
     channel.chunks = {{5, QByteArray("ok")}};
-    RecordingDialogs boxes;
+    TestPlatform test;
+    RecordingDialogs &boxes = test.dialogs;
+    test.platform.clock = &clock;
     Host host(channel, boxes);
 
     QByteArray reply;
@@ -356,7 +367,9 @@ void SendCommandTest::waitEndsRightAcrossTickWrap()
     ScriptedChannel channel(clock);
     if (replyAt)
         channel.chunks = {{replyAt, QByteArray("12345")}};
-    RecordingDialogs boxes;
+    TestPlatform test;
+    RecordingDialogs &boxes = test.dialogs;
+    test.platform.clock = &clock;
     Host host(channel, boxes);
 
     QByteArray reply;

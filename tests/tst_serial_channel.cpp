@@ -7,7 +7,7 @@
 #include "link/serial_channel.h"
 #include "sim/line_settings.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/test_platform.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void SerialChannelTest::everyRateIsAppliedAndAnswered()
     QVERIFY(line.is8N1());
 
     NoHost host;
-    RecordingDialogs boxes;
+    TestPlatform test;
     QByteArray reply;
     QCOMPARE(SendCommand(*channel, host, channel->handle(), "v", reply, 7), qint32(SC_OK));
     QCOMPARE(reply, QByteArray("v") + QByteArray::fromStdString(config.serial));

@@ -10,29 +10,17 @@
 #include "app/main_form.h"
 #include "link/serial_channel.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/main_form_probe.h"
 #include "tests/support/update_recorders.h"
+#include "tests/support/window_fixture.h"
 #include "tools/terminating.h"
 #include "update/software_update_check.h"
 #include "update/update_preference.h"
 
 class ShellTest : public QObject {
     Q_OBJECT
-private:
-    std::unique_ptr<TMainForm> makeForm(SerialChannel &channel, PortList &ports)
-    {
-        auto form = std::make_unique<TMainForm>(Platform{&channel, &ports});
-        form->tmrStartup->stop();
-        form->InitTimer->stop();
-        return form;
-    }
-
-    RecordingDialogs m_dialogs;
-    FixedPortList m_noPorts;
-
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void init() { m_dialogs.calls.clear(); }
     void cleanup() { Terminating::instance().set(false); }
 
     void captionCarriesTheVersion_data()
@@ -47,8 +35,7 @@ private slots:
     {
         QFETCH(QString, version);
         ProgramVersionStr = version;
-        auto channel = createSerialPortChannel();
-        auto form = makeForm(*channel, m_noPorts);
+        WindowFixture form;
         QCOMPARE(form->windowTitle(), QStringLiteral("Corvane for Palvo Asnychronous Serial (UART) (Ver: ") +
                                           version + QStringLiteral(")"));
     }
@@ -60,15 +47,14 @@ private slots:
         plain.write("not a program");
         plain.close();
         ReadProgramVersionFrom(plain.fileName());
-        auto channel = createSerialPortChannel();
-        auto form = makeForm(*channel, m_noPorts);
+        WindowFixture form;
         QVERIFY2(form->windowTitle().endsWith(QLatin1String(" (Ver: )")), qPrintable(form->windowTitle()));
     }
 
     void formCreateState()
     {
-        auto channel = createSerialPortChannel();
-        TMainForm form(Platform{channel.get(), &m_noPorts});
+        TestPlatform test;
+        TMainForm form(test.platform);
         form.tmrStartup->stop();
         QCOMPARE(form.ComID, INVALID_HANDLE_VALUE);
         QCOMPARE(form.Enkoder_CPR, 1);
@@ -107,10 +93,9 @@ private slots:
     void closeComPortStopsPollingThroughTheBox()
     {
         QFETCH(bool, checked);
-        auto channel = createSerialPortChannel();
-        auto form = makeForm(*channel, m_noPorts);
+        WindowFixture form;
         form->cbBeriEnkoder->setChecked(checked);
-        form->setCommandIndex(3);
+        TMainFormProbe::setCommandIndex(*form, 3);
         int handlerRuns = 0;
         connect(form->cbBeriEnkoder, &QCheckBox::toggled, this, [&] { ++handlerRuns; });
 
@@ -124,8 +109,7 @@ private slots:
 
     void closeComPortResetsTheDisplayOnly()
     {
-        auto channel = createSerialPortChannel();
-        auto form = makeForm(*channel, m_noPorts);
+        WindowFixture form;
         form->pnlAError->setColor(clrRed);
         form->pnlAbsPosMT->show();
         form->kot = 45.0f;
@@ -158,18 +142,18 @@ private slots:
     {
         SimFixture sim;
         QVERIFY(sim.ok());
-        auto channel = createSerialPortChannel();
-        auto form = makeForm(*channel, m_noPorts);
-        QVERIFY(channel->open(sim.portPath()));
-        form->ComID = channel->handle();
+        WindowFixture form;
+        SerialChannel &channel = form.test.channel();
+        QVERIFY(channel.open(sim.portPath()));
+        form->ComID = channel.handle();
         QVERIFY(form->ComID != INVALID_HANDLE_VALUE);
 
         form->CloseComPort();
         QCOMPARE(form->ComID, INVALID_HANDLE_VALUE);
-        QCOMPARE(channel->handle(), INVALID_HANDLE_VALUE);
+        QCOMPARE(channel.handle(), INVALID_HANDLE_VALUE);
         // Free again: another program could take it now.
-        QVERIFY(channel->open(sim.portPath()));
-        channel->close();
+        QVERIFY(channel.open(sim.portPath()));
+        channel.close();
     }
 
     // Window closed while the search or the polling holds the port.
@@ -187,20 +171,19 @@ private slots:
         config.baud = 921600;   // the last rate searched: the search takes a while
         SimFixture sim(config);
         QVERIFY(sim.ok());
-        auto channel = createSerialPortChannel();
-        FixedPortList ports({sim.portEntry()});
-        auto form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-        form->tmrStartup->stop();
+        WindowFixture form({sim.portEntry()});
+        SerialChannel &channel = form.test.channel();
+        form->InitTimer->start();
         form->show();
         if (waitForPolling)
             QTRY_VERIFY_WITH_TIMEOUT(form->cbBeriEnkoder->isChecked(), 15000);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(channel->handle() != INVALID_HANDLE_VALUE, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(channel.handle() != INVALID_HANDLE_VALUE, 5000);
 
         form->close();
         QVERIFY(ApplicationTerminating());
-        form.reset();
-        QCOMPARE(channel->handle(), INVALID_HANDLE_VALUE);
+        form.form.reset();
+        QCOMPARE(channel.handle(), INVALID_HANDLE_VALUE);
     }
 
     void errorReportText_data()
@@ -238,13 +221,12 @@ private slots:
     // and the program carries on.
     void exceptionInAHandlerReachesTheReport()
     {
-        auto channel = createSerialPortChannel();
-        auto form = makeForm(*channel, m_noPorts);
-        form->setCommandIndex(9);
+        WindowFixture form;
+        TMainFormProbe::setCommandIndex(*form, 9);
         form->TimerBeriEnkoder->start();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_dialogs.calls.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.test.dialogs.calls.isEmpty(), 5000);
         form->TimerBeriEnkoder->stop();
-        QCOMPARE(m_dialogs.calls.first(), QStringLiteral("error: Range check error."));
+        QCOMPARE(form.test.dialogs.calls.first(), QStringLiteral("error: Range check error."));
 
         bool later = false;
         QTimer::singleShot(0, this, [&] { later = true; });
@@ -254,32 +236,33 @@ private slots:
 
     void exceptionFromAnyEventReachesTheReport()
     {
+        TestPlatform test;
         QTimer::singleShot(0, this, [] { throw std::runtime_error("Division by zero"); });
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.calls, QStringList{"error: Division by zero."}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(test.dialogs.calls, QStringList{"error: Division by zero."}, 5000);
     }
 
     // The start-up timer fires once, switches itself off and runs the check,
     // which reports through the window's status label; it never runs again.
     void startupTimerRunsTheCheckOnce()
     {
-        isolateUpdateSettings();
+        pointUpdateCheckAtLoopback();
         ProgramName = QStringLiteral("Corvane_for_Palvo_Zivaz_Uvezud");
+        TestPlatform test;
         WriteUpdatePreference(0);   // "never": the check ends before any network step
-        auto channel = createSerialPortChannel();
-        auto form = std::make_unique<TMainForm>(Platform{channel.get(), &m_noPorts});
+        auto form = std::make_unique<TMainForm>(test.platform);
         form->InitTimer->stop();
         QCOMPARE(form->tmrStartup->interval(), 10000);
         QVERIFY(form->tmrStartup->isActive());
         form->tmrStartup->start(20);
 
-        QTRY_COMPARE_WITH_TIMEOUT(form->lblSWupdateCheckStatus->text(), QStringLiteral("Update check skipped."),
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->lblSWupdateCheckStatus->text(),
+                                  QStringLiteral("Update check skipped."), 5000);
         QVERIFY(!form->tmrStartup->isActive());
         form->setStatusText(QString());
         form->tmrStartup->start(20);
         QTest::qWait(200);
         QCOMPARE(form->lblSWupdateCheckStatus->text(), QString());
-        QCOMPARE(m_dialogs.calls, QStringList());
+        QCOMPARE(test.dialogs.calls, QStringList());
     }
 };
 

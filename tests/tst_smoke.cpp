@@ -1,17 +1,18 @@
 #include <QtTest>
 
 #include "app/main_form.h"
-#include "app/port_list.h"
-#include "link/serial_channel.h"
+#include "app/system_platform.h"
 
 class SmokeTest : public QObject {
     Q_OBJECT
 private slots:
     void windowBuilds()
     {
-        auto channel = createSerialPortChannel();
-        auto ports = createSystemPortList({});
-        TMainForm form(Platform{channel.get(), ports.get()});
+        // The entry's own platform, real ports and all.
+        SystemPlatform system({});
+        const PlatformScope installed(system.platform);
+        TMainForm form(system.platform);
+        form.tmrStartup->stop();
         QCOMPARE(form.objectName(), QStringLiteral("MainForm"));
     }
 };

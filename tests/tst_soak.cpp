@@ -26,6 +26,8 @@
 #include "app/widgets.h"
 #include "link/palvo_konstante.h"
 #include "link/serial_channel.h"
+#include "tests/support/main_form_probe.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_doubles.h"
 
@@ -133,7 +135,6 @@ void SoakTest::faultyEncoder()
     qInfo("soak: %d s, seed %u", seconds, seed);
     QRandomGenerator random(seed);
 
-    RecordingDialogs boxes;
     palvo::SimConfig config;
     config.multiturn = true;
     SimFixture fx(config);
@@ -141,10 +142,9 @@ void SoakTest::faultyEncoder()
     fx.sim().setSpeed(3000);   // Speed, below
     fx.sim().setCalibration(1500, 0x1C);
 
-    auto channel = createSerialPortChannel();
-    FixedPortList ports({fx.portEntry()});
-    auto form = std::make_unique<TMainForm>(Platform{channel.get(), &ports});
-    form->tmrStartup->stop();
+    WindowFixture form({fx.portEntry()});
+    RecordingDialogs &boxes = form.test.dialogs;
+    form->InitTimer->start();
     form->show();
     form->seDelay->setValue(10);
     LampWatch lamp(form->pnlComm);
@@ -164,8 +164,8 @@ void SoakTest::faultyEncoder()
     bool recoveryPending = false, recoveryDisturbed = false;
     int recoveries = 0, searchFaults = 0;
     auto polling = [&] {
-        return form->ComID != INVALID_HANDLE_VALUE && !form->m_searching && !form->m_sequenceRunning &&
-               form->cbBeriEnkoder->isChecked();
+        return form->ComID != INVALID_HANDLE_VALUE && !TMainFormProbe::searching(*form) &&
+               !TMainFormProbe::sequenceRunning(*form) && form->cbBeriEnkoder->isChecked();
     };
     auto quietPolling = [&] {
         const qint64 now = clock.elapsed();
@@ -189,7 +189,7 @@ void SoakTest::faultyEncoder()
     });
     auto checkWhatTheUserSees = [&] {
         const qint64 now = clock.elapsed();
-        if (form->m_sequenceRunning)
+        if (TMainFormProbe::sequenceRunning(*form))
             lastSequenceMs = now;
         if (form->ComID == INVALID_HANDLE_VALUE) {
             if (form->pnlAbsPosDeg->text() != QLatin1String("not connected") ||
@@ -237,7 +237,8 @@ void SoakTest::faultyEncoder()
                         if (b.ms >= since)
                             sent.append(char(b.byte));
                     qInfo("soak: event loop silent for %lld ms (searching %d, sequence %d), sent: %s", gap,
-                          int(form->m_searching), int(form->m_sequenceRunning), sent.toHex(' ').constData());
+                          int(TMainFormProbe::searching(*form)), int(TMainFormProbe::sequenceRunning(*form)),
+                          sent.toHex(' ').constData());
                 }
                 longestGap = qMax(longestGap, gap);
             },
@@ -250,7 +251,7 @@ void SoakTest::faultyEncoder()
     bool connected = true;
     QTimer connection;   // counts the times the window found the encoder again
     QObject::connect(&connection, &QTimer::timeout, [&] {
-        const bool now = form->ComID != INVALID_HANDLE_VALUE && !form->m_searching;
+        const bool now = form->ComID != INVALID_HANDLE_VALUE && !TMainFormProbe::searching(*form);
         if (now && !connected)
             ++reconnections;
         connected = now;
@@ -331,7 +332,7 @@ void SoakTest::faultyEncoder()
     QTimer clicker;
     const int clickEvery = seconds * 1000 / 6;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (form->m_searching || form->ComID == INVALID_HANDLE_VALUE) {
+        if (TMainFormProbe::searching(*form) || form->ComID == INVALID_HANDLE_VALUE) {
             clicker.setInterval(100);
             return;
         }
@@ -364,8 +365,8 @@ void SoakTest::faultyEncoder()
                    "read %1, port %2, searching %3, sequence %4, InitTimer %5, serving %6, last boxes: %7")
             .arg(form->cbBeriEnkoder->isChecked())
             .arg(form->ComID != INVALID_HANDLE_VALUE)
-            .arg(form->m_searching)
-            .arg(form->m_sequenceRunning)
+            .arg(TMainFormProbe::searching(*form))
+            .arg(TMainFormProbe::sequenceRunning(*form))
             .arg(form->InitTimer->isActive())
             .arg(fx.sim().serving())
             .arg(boxes.calls.mid(qMax(0, int(boxes.calls.size()) - 4)).join(QStringLiteral(" | ")));
@@ -408,7 +409,7 @@ void SoakTest::faultyEncoder()
     const int withWindow = openHandlesTo(device);
     QVERIFY(form->ComID != INVALID_HANDLE_VALUE);
     form->close();
-    form.reset();
+    form.form.reset();
     QCOMPARE(openHandlesTo(device), withWindow - 1);
 }
 

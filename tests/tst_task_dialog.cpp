@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "app/task_dialog.h"
+#include "app/dialogs_qt.h"
 #include "tests/support/keyboard_user.h"
+#include "tools/platform.h"
 #include "tools/dialogs.h"
 
 namespace {
@@ -36,8 +38,17 @@ int ask(const std::function<void(TaskDialog &)> &act, Dialogs::Icon icon = Dialo
 
 class TaskDialogTest : public QObject {
     Q_OBJECT
+    // The real boxes, installed for the whole suite.
+    std::unique_ptr<Dialogs> m_real = createQtDialogs();
+    Platform m_platform;
+    std::unique_ptr<PlatformScope> m_installed;
+
 private slots:
-    void init() { setDialogs(nullptr); }
+    void initTestCase()
+    {
+        m_platform.dialogs = m_real.get();
+        m_installed = std::make_unique<PlatformScope>(m_platform);
+    }
 
     void buttonGivesItsPosition_data()
     {

@@ -6,11 +6,11 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 
+#include "app/dialogs_qt.h"
 #include "app/main_form.h"
-#include "link/serial_channel.h"
 #include "tests/support/keyboard_user.h"
 
-#include "tests/support/test_doubles.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/update_https_server.h"
 #include "tests/support/update_recorders.h"
 #include "tools/terminating.h"
@@ -44,9 +44,9 @@ int storedPreference()
     ReadUpdatePreference(v);
     return v;
 }
+// Every test starts with an empty settings folder of its own.
 void store(int value)
 {
-    clearUpdatePreference();
     if (value != NoneStored)
         WriteUpdatePreference(value);
 }
@@ -63,11 +63,16 @@ class UpdateCheckTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UpdateTestPki> m_pki;
     std::unique_ptr<UpdateProbePort> m_refused;
+    // A platform of its own for every test: boxes, browser, settings folder,
+    // and the network settings and today's date below.
+    std::unique_ptr<TestPlatform> m_test;
+    UpdateNetworkSettings m_net;
+    QDate m_today;
 
 private slots:
     void initTestCase()
     {
-        isolateUpdateSettings();
+        pointUpdateCheckAtLoopback();
         ProgramName = P;
         m_pki = std::make_unique<UpdateTestPki>();
         QVERIFY2(m_pki->ok(), qPrintable(m_pki->error()));
@@ -75,17 +80,20 @@ private slots:
     }
     void init()
     {
-        clearUpdatePreference();
-        setUpdateToday(QDate(2026, 3, 10));
+        m_test = std::make_unique<TestPlatform>();
+        m_test->platform.network = &m_net;
+        m_test->platform.today = [this] { return m_today; };
+        m_today = QDate(2026, 3, 10);
         ProgramVersion = {1, 0, 0, 0};
         ProbeHost1 = QStringLiteral("127.0.0.1");
         ProbeHost2 = QStringLiteral("127.0.0.2");
-        UpdateNetworkSettings &net = updateNetwork();
+        UpdateNetworkSettings &net = m_net;
         net = UpdateNetworkSettings{};
         net.probePort = m_refused->port();
         net.trustedAuthorities = {m_pki->authority};
         ManifestUrl = QStringLiteral("https://127.0.0.1:%1/software-manifest.csv").arg(m_refused->port());
     }
+    void cleanup() { m_test.reset(); }
 
     // Preference, consent and the decision; the probe is refused, so a check that
     // goes ahead ends at the no-internet dialog.
@@ -126,8 +134,8 @@ private slots:
         QFETCH(bool, checks);
         QFETCH(int, storedAfter);
         store(stored);
-        setUpdateToday(today);
-        RecordingDialogs boxes;
+        m_today = today;
+        RecordingDialogs &boxes = m_test->dialogs;
         boxes.answers = {answer};
         UpdateStatusLog status;
 
@@ -150,7 +158,7 @@ private slots:
 
     void consentDialog()
     {
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         runUpdateCheck();
         QCOMPARE(boxes.asked.size(), 1);
         const auto &d = boxes.asked.first();
@@ -176,7 +184,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, storedAfter);
         store(1);
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         boxes.answers = {answer};
         UpdateStatusLog status;
 
@@ -213,9 +221,9 @@ private slots:
         QVERIFY(second.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
         if (firstListens)
             QVERIFY(first.listen(QHostAddress::LocalHost, second.serverPort()));
-        updateNetwork().probePort = second.serverPort();
+        m_net.probePort = second.serverPort();
         store(1);
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         boxes.answers = {100};
         UpdateStatusLog status;
 
@@ -278,16 +286,16 @@ private slots:
         QFETCH(int, storedAfter);
         QFETCH(int, opened);
         UpdateProbePort probe(true);
-        updateNetwork().probePort = probe.port();
+        m_net.probePort = probe.port();
         UpdateHttpsServer server(*m_pki);
         server.status = code;
         server.reason = reason;
         server.body = body;
         ManifestUrl = server.url();
         store(1);
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         boxes.answers = answers;
-        RecordingBrowser browser;
+        RecordingBrowser &browser = m_test->browser;
         UpdateStatusLog status;
 
         runUpdateCheck();
@@ -322,7 +330,7 @@ private slots:
         UpdateHttpsServer server(*m_pki);
         server.body = (P + ";9.0.0.0;" + Url).toLatin1();
         ManifestUrl = server.url();
-        UpdateNetworkSettings &net = updateNetwork();
+        UpdateNetworkSettings &net = m_net;
         if (why == QLatin1String("untrusted"))
             net.trustedAuthorities.clear();   // the system's authorities only
         if (why == QLatin1String("large"))
@@ -352,12 +360,12 @@ private slots:
     void closingTheWindowEndsTheCheck()
     {
         UpdateProbePort probe(true);
-        updateNetwork().probePort = probe.port();
+        m_net.probePort = probe.port();
         UpdateHttpsServer server(*m_pki);
         server.silent = true;   // the full 10 s time-outs stay
         ManifestUrl = server.url();
         store(1);
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         UpdateStatusLog status;
         QTimer::singleShot(300, [] { Terminating::instance().set(true); });
         QElapsedTimer clock;
@@ -377,12 +385,10 @@ private slots:
     void noManifestAddressNoCheck()
     {
         UpdateProbePort probe(true);
-        updateNetwork().probePort = probe.port();
+        m_net.probePort = probe.port();
         ManifestUrl.clear();
-        RecordingDialogs boxes;
-        auto channel = createSerialPortChannel();
-        FixedPortList ports;
-        TMainForm form(Platform{channel.get(), &ports});
+        RecordingDialogs &boxes = m_test->dialogs;
+        TMainForm form(m_test->platform);
         form.InitTimer->stop();
         const QString startText = form.lblSWupdateCheckStatus->text();
         form.tmrStartup->start(1);
@@ -478,7 +484,7 @@ private slots:
             delete proxy.nextPendingConnection();
             plain.abort();
         }
-        updateNetwork().probePort = target.serverPort();
+        m_net.probePort = target.serverPort();
         UpdateStatusLog status;
 
         QVERIFY(CanReachHost(away.toString()));
@@ -517,7 +523,8 @@ private slots:
             QVERIFY(
                 f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         }
-        UpdateNetworkSettings &net = updateNetwork();
+        m_test->platform.openBrowser = openInSystemBrowser;
+        UpdateNetworkSettings &net = m_net;
         net.browserProgram = program;
         net.browserWaitMs = 1500;
         // Blanks, a quote and a semicolon: one argument, no shell between.
@@ -583,13 +590,14 @@ private slots:
         QFETCH(int, opened);
         QFETCH(QString, last);
         UpdateProbePort probe(true);
-        updateNetwork().probePort = probe.port();
+        m_net.probePort = probe.port();
         UpdateHttpsServer server(*m_pki);
         server.body = (P + ";1.0.0.1;" + Url).toLatin1();
         ManifestUrl = server.url();
         store(stored);
-        setDialogs(nullptr);   // the real task dialogs
-        RecordingBrowser browser;
+        const auto realBoxes = createQtDialogs();   // the real task dialogs
+        m_test->platform.dialogs = realBoxes.get();
+        RecordingBrowser &browser = m_test->browser;
         UpdateStatusLog status;
         KeyboardUser user(answers);
 
@@ -607,7 +615,6 @@ private slots:
     void checksOncePerRun()
     {
         store(0);
-        RecordingDialogs boxes;
         UpdateStatusLog status;
         CheckForUpdate();
         QCOMPARE(status.lines, (QStringList{reading, QString(), skipped}));

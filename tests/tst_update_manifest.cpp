@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tests/support/test_doubles.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/update_recorders.h"
 #include "update/manifest_analysis.h"
 #include "update/software_update_check.h"
@@ -39,18 +39,23 @@ Q_DECLARE_METATYPE(Version)
 
 class UpdateManifestTest : public QObject {
     Q_OBJECT
+    // A platform of its own for every test: boxes, browser, an empty settings
+    // folder, and a fixed date.
+    std::unique_ptr<TestPlatform> m_test;
+
 private slots:
     void initTestCase()
     {
-        isolateUpdateSettings();
+        pointUpdateCheckAtLoopback();
         ProgramName = P;
     }
     void init()
     {
-        clearUpdatePreference();
-        setUpdateToday(QDate(2026, 3, 10));
+        m_test = std::make_unique<TestPlatform>();
+        m_test->platform.today = [] { return QDate(2026, 3, 10); };
         ProgramVersion = {1, 0, 0, 0};
     }
+    void cleanup() { m_test.reset(); }
 
     void decoding_data()
     {
@@ -198,9 +203,9 @@ private slots:
         QFETCH(int, stored);
         QFETCH(QStringList, opened);
         ProgramVersion = running;
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         boxes.answers = answers;
-        RecordingBrowser browser;
+        RecordingBrowser &browser = m_test->browser;
         UpdateStatusLog status;
 
         analyzeManifest(lines);
@@ -216,9 +221,8 @@ private slots:
 
     void newVersionDialog()
     {
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         boxes.answers = {101};
-        RecordingBrowser browser;
         analyzeManifest({P + ";2.0.0.0;" + Url});
         QCOMPARE(boxes.asked.size(), 1);
         const auto &d = boxes.asked.first();
@@ -241,9 +245,10 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, opens);
-        RecordingDialogs boxes;
+        RecordingDialogs &boxes = m_test->dialogs;
         boxes.answers = {100};
-        RecordingBrowser browser(opens);
+        RecordingBrowser &browser = m_test->browser;
+        browser.opens = opens;
         UpdateStatusLog status;
         QString error;
         try {
@@ -275,7 +280,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, opened);
-        RecordingBrowser browser;
+        RecordingBrowser &browser = m_test->browser;
         bool threw = false;
         try {
             OpenInBrowser(address);

@@ -2,16 +2,19 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <stdexcept>
 
-#include "tests/support/test_doubles.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/update_recorders.h"
+#include "tools/settings_store.h"
 #include "update/check_flow.h"
 #include "update/software_update_check.h"
 #include "update/update_preference.h"
 
 class UpdatePreferenceTest : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestPlatform> m_test;   // a settings folder of its own for every test
     QString m_configDir;
     int m_freshKeys = 0;
 
@@ -21,16 +24,17 @@ class UpdatePreferenceTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_configDir = isolateUpdateSettings();
+        QStandardPaths::setTestModeEnabled(true);   // the user's own folder is ~/.qttest here
+        pointUpdateCheckAtLoopback();
         ProgramName = QStringLiteral("Corvane_for_Palvo_Zivaz_Uvezud");
     }
     void init()
     {
         UpdateRegistryKey = QStringLiteral("Software\\ZKT");
-        clearUpdatePreference();
-        setUpdateToday({});
+        m_test = std::make_unique<TestPlatform>();
+        m_configDir = m_test->settingsFolder();
     }
-    void cleanupTestCase() { setUpdateToday({}); }
+    void cleanup() { m_test.reset(); }
 
     void todayAsNumber_data()
     {
@@ -44,7 +48,7 @@ private slots:
     {
         QFETCH(QDate, today);
         QFETCH(int, number);
-        setUpdateToday(today);
+        m_test->platform.today = [today] { return today; };
         QCOMPARE(TodayAsNumber(), number);
     }
 
@@ -135,6 +139,23 @@ private slots:
         QCOMPARE(written.value(QStringLiteral("Corvane_for_Palvo_Zivaz_Uvezud_UpdateAllowed")).toInt(), 1);
     }
 
+    // What the entry installs: the user's own settings file in their
+    // configuration folder, read without system-wide fallbacks.
+    void usersStoreIsTheirConfigFile()
+    {
+        const QString key = freshKey();
+        const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QLatin1Char('/') + key.section(QLatin1Char('\\'), -1) + QStringLiteral(".conf");
+        QFile::remove(file);
+        const auto store = userSettingsStore();
+        QCOMPARE(store->value(key, QStringLiteral("x")), QVariant());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(store->setValue(key, QStringLiteral("x"), 20260317), SettingsStore::Written::Done);
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        QCOMPARE(store->value(key, QStringLiteral("x")).toInt(), 20260317);
+        QFile::remove(file);
+    }
+
     void shortNameIsNeverRead()
     {
         ProgramName = QStringLiteral("Corvane");
@@ -192,9 +213,9 @@ private slots:
 
     void badStoredValueEndsTheCheck()
     {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZKT"))
+        QSettings(preferenceFile(m_configDir), QSettings::IniFormat)
             .setValue(updatePreferenceName(), QStringLiteral("yes"));
-        RecordingDialogs dialogs;
+        RecordingDialogs &dialogs = m_test->dialogs;
         UpdateStatusLog status;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, runUpdateCheck());
         QCOMPARE(status.lines, QStringList{QStringLiteral("Update: Reading perferences...")});
@@ -207,7 +228,7 @@ private slots:
         // A folder where the settings file should be: neither opened nor created.
         QVERIFY(QDir(m_configDir)
                     .mkpath(UpdateRegistryKey.section(QLatin1Char('\\'), -1) + QStringLiteral(".conf")));
-        RecordingDialogs dialogs;
+        RecordingDialogs &dialogs = m_test->dialogs;
         WriteUpdatePreference(1);
         QCOMPARE(dialogs.calls, QStringList{QStringLiteral(
                                     "plain: Failed to create or open the registry key for writing.")});

@@ -4,7 +4,7 @@
 
 #include "app/main_form.h"
 #include "link/serial_channel.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/window_fixture.h"
 #include "tools/app_title.h"
 #include "update/software_update_check.h"
 #include "update/version_record.h"
@@ -229,14 +229,9 @@ private slots:
         QCOMPARE(ApplicationTitle(), withRecord ? "Corvane (" + built + ")" : QStringLiteral("Corvane ()"));
         const QString suffix = withRecord ? " (Ver: " + built + ")" : QStringLiteral(" (Ver: )");
 
-        RecordingDialogs boxes;
-        auto channel = createSerialPortChannel();
-        FixedPortList ports;
-        TMainForm form(Platform{channel.get(), &ports});
-        form.tmrStartup->stop();
-        form.InitTimer->stop();
-        QVERIFY2(form.windowTitle().endsWith(suffix), qPrintable(form.windowTitle()));
-        QVERIFY(!form.windowTitle().startsWith(suffix));
+        WindowFixture form;
+        QVERIFY2(form->windowTitle().endsWith(suffix), qPrintable(form->windowTitle()));
+        QVERIFY(!form->windowTitle().startsWith(suffix));
     }
 };
 

@@ -2,6 +2,16 @@
 #include <QString>
 #include <QStringList>
 
+// Answers of a task dialog: 100 + the pressed button's position.
+enum TaskAnswer : int {
+    AnswerCannotShow = 0,
+    AnswerCancelled = 2,
+    AnswerFirstButton = 100,
+    AnswerSecondButton = 101,
+    AnswerThirdButton = 102,
+    AnswerFourthButton = 103,
+};
+
 // Every modal box of the tool goes through here, so tests can answer them.
 class Dialogs {
 public:
@@ -16,5 +26,5 @@ public:
                                const QStringList &buttons) = 0;
 };
 
+// The installed platform's boxes (tools/platform.h).
 Dialogs &dialogs();
-void setDialogs(Dialogs *d);   // nullptr puts the real message boxes back

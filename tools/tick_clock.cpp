@@ -16,17 +16,10 @@ public:
     void sleepMs(quint32 ms) override { QThread::msleep(ms); }
 };
 
-SystemTickClock systemClock;
-TickClock *current = &systemClock;
-
 }   // namespace
 
-TickClock &tickClock()
+TickClock &systemTickClock()
 {
-    return *current;
-}
-
-void setTickClock(TickClock *clock)
-{
-    current = clock ? clock : &systemClock;
+    static SystemTickClock clock;
+    return clock;
 }

@@ -10,7 +10,6 @@ public:
     virtual void sleepMs(quint32 ms) = 0;   // sleeps in the OS
 };
 
+// The installed platform's clock (tools/platform.h), else the system's.
 TickClock &tickClock();
-// Tests install a double (for example one that starts just before the wrap);
-// nullptr puts the system clock back.
-void setTickClock(TickClock *clock);
+TickClock &systemTickClock();

@@ -28,19 +28,10 @@ qint32 preferenceWithConsent()
         Dialogs::Icon::Information,
         {QStringLiteral("Yes, check"), QStringLiteral("Skip this time"), QStringLiteral("Skip for 1 week"),
          QStringLiteral("Never ask again")});
-    switch (answer) {
-    case 100:
+    if (answer == AnswerFirstButton)
         value = 1;
-        break;
-    case 102:
-        value = dateNumberPlusDays(TodayAsNumber(), 7);
-        break;
-    case 103:
-        value = 0;
-        break;
-    default:
-        break;
-    }
+    else if (const auto skip = skipAnswerPreference(answer))
+        value = *skip;
     if (value >= 0)
         WriteUpdatePreference(value);
     return value;
@@ -59,7 +50,7 @@ void offerNeverAgain(const QString &caption, const QString &title)
     if (ApplicationTerminating())
         return;
     if (AskWithButtons(caption, title, QStringLiteral("Should we retry next time?"), Dialogs::Icon::Warning,
-                       retryButtons) == 101)
+                       retryButtons) == AnswerSecondButton)
         WriteUpdatePreference(0);
 }
 

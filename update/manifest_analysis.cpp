@@ -59,14 +59,12 @@ void analyzeManifest(const QStringList &lines)
                                QStringLiteral("Do you want to download it?"), Dialogs::Icon::Information,
                                {QStringLiteral("Yes, download"), QStringLiteral("Skip this time"),
                                 QStringLiteral("Skip for 1 week"), QStringLiteral("Never ask again")});
-            if (answer == 100) {
+            if (answer == AnswerFirstButton) {
                 OpenInBrowser(fields[2]);
                 continue;
             }
-            if (answer == 102)
-                WriteUpdatePreference(dateNumberPlusDays(TodayAsNumber(), 7));
-            else if (answer == 103)
-                WriteUpdatePreference(0);
+            if (const auto skip = skipAnswerPreference(answer))
+                WriteUpdatePreference(*skip);
             StatusCallback(QStringLiteral("Update skipped."));
         } else if (order == VersionOrder::Equal) {
             StatusCallback(QStringLiteral("Update: This is the latest version."));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tools/platform.h"
 #include "tools/terminating.h"
 #include "update/software_update_check.h"
 
@@ -22,10 +23,6 @@
 #endif
 
 namespace {
-
-BrowserOpener browserOpener;
-
-bool systemBrowser(const QUrl &url);
 
 // Waits in a local event loop, so the window keeps painting; closing the window
 // ends the wait at once.
@@ -58,7 +55,9 @@ private:
     bool m_timedOut = false;
 };
 
-bool systemBrowser(const QUrl &url)
+}   // namespace
+
+bool openInSystemBrowser(const QUrl &url)
 {
 #ifdef Q_OS_WIN
     const std::wstring target = url.toString(QUrl::FullyEncoded).toStdWString();
@@ -93,17 +92,11 @@ bool systemBrowser(const QUrl &url)
 #endif
 }
 
-}   // namespace
-
-UpdateNetworkSettings &updateNetwork()
+const UpdateNetworkSettings &updateNetwork()
 {
-    static UpdateNetworkSettings settings;
-    return settings;
-}
-
-void setBrowserOpener(BrowserOpener opener)
-{
-    browserOpener = std::move(opener);
+    static const UpdateNetworkSettings builtIn;
+    const UpdateNetworkSettings *installed = installedPlatform().network;
+    return installed ? *installed : builtIn;
 }
 
 QStringList decodeManifest(const QByteArray &body)
@@ -244,7 +237,7 @@ void OpenInBrowser(const QString &url)
     const bool web = target.isValid() &&
                      (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
                      !target.host().isEmpty();
-    const BrowserOpener &open = browserOpener ? browserOpener : BrowserOpener(systemBrowser);
-    if (!web || !open(target))
+    const auto &open = installedPlatform().openBrowser;
+    if (!web || !open || !open(target))
         throw std::runtime_error("Could not open the default web browser.");
 }

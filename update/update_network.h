@@ -21,11 +21,12 @@ struct UpdateNetworkSettings {
     QString browserProgram = QStringLiteral("xdg-open");
     int browserWaitMs = 5000;
 };
-UpdateNetworkSettings &updateNetwork();
+// The installed platform's settings, else the built-in ones.
+const UpdateNetworkSettings &updateNetwork();
 
-// Hands an address to the default browser; false when it could not.
-using BrowserOpener = std::function<bool(const QUrl &url)>;
-void setBrowserOpener(BrowserOpener opener);   // empty puts the system's back
+// The desktop's opener (browserProgram, or ShellExecute on Windows): the
+// platform's browser in a real run.
+bool openInSystemBrowser(const QUrl &url);
 
 // The manifest body as lines: decoded by its byte-order mark (UTF-8, UTF-16 LE
 // or BE), else as Latin-1; CR LF, LF and CR all end a line; a line end at the

@@ -17,8 +17,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/port_list.h"
-#include "link/serial_channel.h"
+#include "app/system_platform.h"
 #include "sim/palvo_sim.h"
 #include "tools/dialogs.h"
 #include "tools/orodja.h"
@@ -87,10 +86,7 @@ int main(int argc, char **argv)
     const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("corvane"));
     if (QFileInfo::exists(tool))
         ReadProgramVersionFrom(tool);
-    SetApplicationTitle(CorvaneTitle);
-
-    SilentDialogs silent;
-    setDialogs(&silent);
+    setUpApplication();
 
     QTemporaryDir dir;
     std::unique_ptr<palvo::Simulator> sim;
@@ -111,11 +107,14 @@ int main(int argc, char **argv)
         }
     }
 
-    auto channel = createSerialPortChannel();
-    auto ports = createSystemPortList({QFileInfo(port).absoluteFilePath()});
+    // The entry's platform, with every box answered on stderr instead.
+    SystemPlatform system({QFileInfo(port).absoluteFilePath()});
+    SilentDialogs silent;
+    system.platform.dialogs = &silent;
+    const PlatformScope installed(system.platform);
     int rc = 0;
     {
-        TMainForm form(Platform{channel.get(), ports.get()});
+        TMainForm form(system.platform);
         form.tmrStartup->stop();
         if (state == QLatin1String("start"))
             form.InitTimer->stop();
@@ -145,7 +144,6 @@ int main(int argc, char **argv)
         }
         form.close();
     }
-    setDialogs(nullptr);
     if (sim)
         sim->stop();
     return rc;

@@ -3,14 +3,12 @@
 // byte. Only the texts of the check may come out; nothing may crash.
 #include <QCoreApplication>
 #include <QDate>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/support/test_doubles.h"
+#include "tests/support/test_platform.h"
 #include "update/manifest_analysis.h"
 #include "update/software_update_check.h"
 #include "update/update_network.h"
@@ -19,6 +17,7 @@
 namespace {
 
 int g_statusLines = 0;
+RecordingDialogs *g_boxes = nullptr;
 void countStatus(const QString &text)
 {
     FUZZ_CHECK(text.startsWith(QLatin1String("Update")));
@@ -30,16 +29,14 @@ void countStatus(const QString &text)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    // The preference store goes to a private folder, never the user's.
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
-    setUpdateToday(QDate(2026, 12, 10));
+    // Kept for the whole process: a settings folder of its own, never the
+    // user's, a fixed date, boxes and a browser that only record.
+    static TestPlatform test;
+    test.platform.today = [] { return QDate(2026, 12, 10); };
     ProgramName = QStringLiteral("Corvane_for_Palvo_Zivaz_Uvezud");
     ProgramVersion = {1, 0, 0, 0};
     StatusCallback = countStatus;
-    setBrowserOpener([](const QUrl &) { return true; });
+    g_boxes = &test.dialogs;
     return 0;
 }
 
@@ -47,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    static RecordingDialogs boxes;
+    RecordingDialogs &boxes = *g_boxes;
     boxes.calls.clear();
     boxes.asked.clear();
     boxes.defaultAnswer = 100 + data[0] % 5;   // 104: no such button

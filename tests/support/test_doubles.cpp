@@ -1,14 +1,5 @@
 #include "tests/support/test_doubles.h"
 
-RecordingDialogs::RecordingDialogs()
-{
-    setDialogs(this);
-}
-RecordingDialogs::~RecordingDialogs()
-{
-    setDialogs(nullptr);
-}
-
 void RecordingDialogs::warning(const QString &text)
 {
     calls << QStringLiteral("warning: ") + text;
@@ -28,13 +19,4 @@ int RecordingDialogs::askWithButtons(const QString &caption, const QString &titl
     calls << QStringLiteral("ask: ") + title;
     asked.append({caption, title, text, icon, buttons});
     return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
-}
-
-ManualClock::ManualClock(quint32 start) : now(start)
-{
-    setTickClock(this);
-}
-ManualClock::~ManualClock()
-{
-    setTickClock(nullptr);
 }

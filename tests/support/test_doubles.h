@@ -2,17 +2,17 @@
 // Doubles for the seams that a real pseudo-terminal cannot stand in for.
 #include <QList>
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 
 #include "app/port_list.h"
 #include "tools/dialogs.h"
 #include "tools/tick_clock.h"
 
-// Records every box instead of showing it; installs itself while it lives.
+// Records every box instead of showing it.
 // askWithButtons answers from `answers` in turn, then `defaultAnswer`.
 class RecordingDialogs : public Dialogs {
 public:
-    RecordingDialogs();
-    ~RecordingDialogs() override;
     void warning(const QString &text) override;
     void error(const QString &text) override;
     void plain(const QString &text) override;
@@ -38,11 +38,26 @@ public:
     QStringList list;
 };
 
-// A clock that the test moves; sleepMs advances it. Installs itself while it lives.
+// Records the addresses handed to the browser instead of opening one.
+class RecordingBrowser {
+public:
+    explicit RecordingBrowser(bool opens = true) : opens(opens) {}
+    // The platform's browser: records, and answers `opens`.
+    std::function<bool(const QUrl &)> opener()
+    {
+        return [this](const QUrl &url) {
+            opened << url;
+            return opens;
+        };
+    }
+    QList<QUrl> opened;
+    bool opens;
+};
+
+// A clock that the test moves; sleepMs advances it.
 class ManualClock : public TickClock {
 public:
-    explicit ManualClock(quint32 start = 0);
-    ~ManualClock() override;
+    explicit ManualClock(quint32 start = 0) : now(start) {}
     quint32 tickCount() override { return now; }
     void sleepMs(quint32 ms) override { now += ms; }
     quint32 now;

@@ -1,7 +1,6 @@
 #pragma once
 // Recorders for the update check's outputs: the status lines and the browser.
 #include <QStringList>
-#include <QUrl>
 
 // Collects every status line while it lives; the do-nothing procedure after.
 class UpdateStatusLog {
@@ -12,20 +11,10 @@ public:
     QString last() const { return lines.isEmpty() ? QString() : lines.last(); }
 };
 
-// Records the addresses handed to the browser instead of opening one.
-class RecordingBrowser {
-public:
-    explicit RecordingBrowser(bool opens = true);
-    ~RecordingBrowser();
-    QList<QUrl> opened;
-    bool opens;
-};
+// Nothing a test does may leave this machine: points the probes and the
+// manifest at loopback until a test sets its own, and keeps a proxy from the
+// environment out. Call in initTestCase.
+void pointUpdateCheckAtLoopback();
 
-// Runs the tests' settings in a private HOME in Qt's test mode, so that no real
-// preference is read or written. Call in initTestCase, before any QSettings.
-// Points the probes and the manifest at loopback.
-// Returns the folder that holds the per-user settings files.
-QString isolateUpdateSettings();
-
-// Removes the stored preference of the current program name.
-void clearUpdatePreference();
+// The file in which a settings folder keeps the preference.
+QString preferenceFile(const QString &settingsFolder);
