@@ -80,7 +80,7 @@ void explainAccess(PortCheck &port, const NodeFacts &node, const QString &ttyNam
     if (port.access == PortAccess::Denied) {
         advice = {QStringLiteral("you are in the group %1, but an ACL or a security module refuses")
                       .arg(port.group),
-                  QStringLiteral("getfacl %1").arg(port.path)};
+                  QStringLiteral("sudo setfacl -b %1   # drops its ACL (getfacl %1 shows it)").arg(port.path)};
     } else if (port.access == PortAccess::RootOnly && !ttyName.isEmpty()) {
         // A udev rule gives the port to the serial group for good.
         const QString group = accounts.serialGroup();
@@ -165,7 +165,9 @@ QList<PortHolder> holdersOf(const PortCheck &port, const NodeFacts &node, const 
             PortHolder h;
             h.how = PortHolder::How::LockFile;
             h.pid = lockFilePid(file);
-            h.alive = processAlive(h.pid);
+            // A lock file this user cannot read (or that names no PID) may well be live.
+            h.alive = h.pid <= 0 || processAlive(h.pid);
+            h.pid = h.pid > 0 ? h.pid : -1;
             h.process = h.alive ? processName(h.pid, context.roots.proc) : QString();
             h.lockFile = QDir::cleanPath(file);
             holders << h;

@@ -137,4 +137,5 @@ int doctorExitStatus(const DoctorReport &report);
 
 // corvane --doctor [--json]: the real machine, the ports a search would try
 // (the --port devices first), the report written to `out`; the exit status.
+// Elsewhere than on Linux it says that it has nothing to look at and returns 1.
 int runDoctor(const QStringList &commandLinePorts, bool json, FILE *out);
