@@ -76,30 +76,44 @@ void explainAccess(PortCheck &port, const NodeFacts &node, const QString &ttyNam
         }
     }();
     PermissionAdvice advice = permissionAdviceFor(denial, port.path, port.group);
-    const QString join = QStringLiteral(" && sudo usermod -aG %1 \"$USER\", then log out and in again");
-    if (port.access == PortAccess::Denied) {
-        advice = {QStringLiteral("you are in the group %1, but an ACL or a security module refuses")
-                      .arg(port.group),
-                  QStringLiteral("sudo setfacl -b %1   # drops its ACL (getfacl %1 shows it)").arg(port.path)};
-    } else if (port.access == PortAccess::RootOnly && !ttyName.isEmpty()) {
-        // A udev rule gives the port to the serial group for good.
-        const QString group = accounts.serialGroup();
-        const QString match =
-            port.usb.isEmpty()
-                ? QStringLiteral("KERNEL==\"%1\"").arg(ttyName)
-                : QStringLiteral("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\"")
-                      .arg(port.usb.vendorId, port.usb.productId);
-        const QString rule = match + QStringLiteral(", GROUP=\"%1\", MODE=\"0660\"").arg(group);
+    // The commands on a line of their own, so that it can be pasted.
+    const QString join = QStringLiteral(" && sudo usermod -aG %1 \"$USER\"\nthen log out and in again");
+    switch (port.access) {
+    case PortAccess::NotInGroup:
         advice.fix =
-            QStringLiteral("echo %1 | sudo tee -a /etc/udev/rules.d/99-corvane-serial.rules && sudo "
-                           "udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=tty")
-                .arg(QLatin1Char('\'') + rule + QLatin1Char('\''));
-        const auto gid = accounts.groupNames.key(group, quint32(-1));
-        if (!user.loginGroups.contains(gid) && !accounts.inGroupFile(gid, user))
-            advice.fix += join.arg(group);
-    } else if (port.access == PortAccess::GroupMayNotWrite && !user.loginGroups.contains(node.group) &&
-               !accounts.inGroupFile(node.group, user)) {
-        advice.fix += join.arg(port.group);
+            QStringLiteral("sudo usermod -aG %1 \"$USER\"\nthen log out and in again").arg(port.group);
+        break;
+    case PortAccess::Denied:
+        advice = {
+            QStringLiteral("you are in the group %1, but an ACL or a security module refuses")
+                .arg(port.group),
+            QStringLiteral("sudo setfacl -b %1   # drops its ACL (getfacl %1 shows it)").arg(port.path)};
+        break;
+    case PortAccess::RootOnly:
+        if (!ttyName.isEmpty()) {
+            // A udev rule gives the port to the serial group for good.
+            const QString group = accounts.serialGroup();
+            const QString match =
+                port.usb.isEmpty()
+                    ? QStringLiteral("KERNEL==\"%1\"").arg(ttyName)
+                    : QStringLiteral("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\"")
+                          .arg(port.usb.vendorId, port.usb.productId);
+            const QString rule = match + QStringLiteral(", GROUP=\"%1\", MODE=\"0660\"").arg(group);
+            advice.fix =
+                QStringLiteral("echo %1 | sudo tee -a /etc/udev/rules.d/99-corvane-serial.rules && sudo "
+                               "udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=tty")
+                    .arg(QLatin1Char('\'') + rule + QLatin1Char('\''));
+            const auto gid = accounts.groupNames.key(group, quint32(-1));
+            if (!user.loginGroups.contains(gid) && !accounts.inGroupFile(gid, user))
+                advice.fix += join.arg(group);
+        }
+        break;
+    case PortAccess::GroupMayNotWrite:
+        if (!user.loginGroups.contains(node.group) && !accounts.inGroupFile(node.group, user))
+            advice.fix += join.arg(port.group);
+        break;
+    default:
+        break;
     }
     port.verdict = QStringLiteral("permission denied: ") + advice.cause;
     port.fix = advice.fix;
@@ -193,7 +207,7 @@ QList<PortHolder> holdersOf(const PortCheck &port, const NodeFacts &node, const 
             const NodeFacts f = context.nodes->facts(fd);
             return f.isCharDevice && f.device == node.device;
         },
-        context.roots.proc);
+        context.roots.proc, context.roots.dev);
     for (qint64 pid : openers) {
         if (known(pid))
             continue;

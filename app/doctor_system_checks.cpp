@@ -283,7 +283,7 @@ QList<SystemCheck> usbDriverChecks(const Brltty &brltty, const DoctorContext &co
                     const NodeFacts f = context.nodes->facts(fd);
                     return usbNode.isCharDevice && f.isCharDevice && f.device == usbNode.device;
                 },
-                roots.proc);
+                roots.proc, roots.dev);
             QStringList who;
             for (qint64 pid : users)
                 who << QStringLiteral("PID %1 (%2)").arg(pid).arg(processName(pid, roots.proc));
@@ -363,9 +363,10 @@ SystemCheck lockFilesCheck(const DoctorContext &context)
     found << QStringLiteral("%1 stale").arg(stale.size());
     c.found = found.join(QStringLiteral("; "));
     if (!stale.isEmpty()) {
-        c.problem =
-            QStringLiteral("%1 stale lock file(s), left by programs that have ended: ").arg(stale.size()) +
-            stale.join(QStringLiteral(", "));
+        c.problem = QStringLiteral("%1 stale lock %2, left by programs that have ended: ")
+                        .arg(stale.size())
+                        .arg(stale.size() == 1 ? QStringLiteral("file") : QStringLiteral("files")) +
+                    stale.join(QStringLiteral(", "));
         c.fix = (allRemovable ? QStringLiteral("rm ") : QStringLiteral("sudo rm ")) +
                 stale.join(QLatin1Char(' '));
     } else if (folderUsed.isEmpty()) {

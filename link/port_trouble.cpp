@@ -204,10 +204,11 @@ bool processAlive(qint64 pid)
 }
 
 QList<qint64> processesWithOpen(const std::function<bool(const QString &fdLink)> &isTheFile,
-                                const QString &procRoot)
+                                const QString &procRoot, const QString &devRoot)
 {
     QList<qint64> pids;
     const qint64 self = ::getpid();
+    const QByteArray under = QFile::encodeName(devRoot) + '/';
     const QStringList procs = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &p : procs) {
         bool number = false;
@@ -217,10 +218,12 @@ QList<qint64> processesWithOpen(const std::function<bool(const QString &fdLink)>
         QDir fds(QStringLiteral("%1/%2/fd").arg(procRoot).arg(pid));
         const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &fd : entries) {
-            // Pipes, sockets and anonymous inodes name no path; only files are worth a stat.
-            char target[8];
+            // Only device nodes are worth a stat: pipes and sockets name no
+            // file, and a stat of a file on a dead network mount would hang.
+            char target[4096];
             const QString link = fds.filePath(fd);
-            if (::readlink(QFile::encodeName(link).constData(), target, sizeof target) <= 0 || target[0] != '/')
+            const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+            if (n <= 0 || !QByteArray::fromRawData(target, n).startsWith(under))
                 continue;
             if (isTheFile(link)) {
                 pids << pid;

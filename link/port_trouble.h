@@ -50,10 +50,11 @@ QString permissionAdvice(const QString &path, const QString &group, bool inGroup
 // Other processes, seen through a /proc tree.
 QString processName(qint64 pid, const QString &procRoot = QStringLiteral("/proc"));
 bool processAlive(qint64 pid);
-// The processes other than this one with an open file whose /proc/PID/fd
-// link `isTheFile` accepts; as far as this user may look.
+// The processes other than this one with an open node below devRoot whose
+// /proc/PID/fd link `isTheFile` accepts; as far as this user may look.
 QList<qint64> processesWithOpen(const std::function<bool(const QString &fdLink)> &isTheFile,
-                                const QString &procRoot = QStringLiteral("/proc"));
+                                const QString &procRoot = QStringLiteral("/proc"),
+                                const QString &devRoot = QStringLiteral("/dev"));
 // The holder of a lock (flock, POSIX or OFD) on the file with this file
 // system and inode in a /proc/locks table: its PID, -1 when the table shows
 // none (OFD locks), 0 when nothing holds a lock.

@@ -242,7 +242,7 @@ void DoctorTest::portVerdict_data()
     QTest::newRow("not in the group")
         << Setup([](Machine &m) { m.ftdi(); }) << "ttyUSB0"
         << "permission denied: the device belongs to the group dialout"
-        << "sudo usermod -aG dialout \"$USER\", then log out and in again" << false;
+        << "sudo usermod -aG dialout \"$USER\"\nthen log out and in again" << false;
     QTest::newRow("in the group file, not yet in this login")
         << Setup([](Machine &m) {
                m.ftdi();
@@ -505,7 +505,7 @@ void DoctorTest::systemCheck_data()
                m.lockFile("ttyUSB4", QCoreApplication::applicationPid());
            })
         << QStringList() << "lock_files"
-        << "1 stale lock file(s), left by programs that have ended: {root}/lock/LCK..ttyUSB3"
+        << "1 stale lock file, left by programs that have ended: {root}/lock/LCK..ttyUSB3"
         << "sudo rm {root}/lock/LCK..ttyUSB3";
     QTest::newRow("no port at all")
         << Setup([](Machine &) {}) << QStringList() << "ports" << "no serial port found" << "corvane --port PATH";
