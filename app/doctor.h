@@ -130,7 +130,17 @@ struct DoctorReport {
 // bare names below roots.dev, or paths.
 DoctorReport diagnoseConnection(const QStringList &ports, const DoctorContext &context);
 
+// "name: value" lines aligned, a blank line between blocks: the user, each
+// port, each system check, the result.
 QString doctorText(const DoctorReport &report);
+// Keys that scripts rely on, every key always present (null where nothing
+// applies): user {name, login_groups}; ports [{path, device, by_id, driver,
+// usb {vendor_id, product_id, manufacturer, product, serial}, owner, group,
+// mode ("0660"), access (read_write, missing, not_a_device, not_in_group,
+// new_login_needed, group_may_not_write, root_only, denied), held_by [{pid,
+// process, how (lock_file, flock, open), alive, lock_file}], latency_timer_ms,
+// low_latency, note, verdict, fix, usable}]; system [{check, found, problem,
+// fix}]; usable.
 QJsonObject doctorJson(const DoctorReport &report);
 // 0 when a port is usable, 1 when none is.
 int doctorExitStatus(const DoctorReport &report);
