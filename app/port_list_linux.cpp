@@ -31,10 +31,13 @@ QString driverOf(const QString &deviceDir)
     return QFileInfo(deviceDir + QStringLiteral("/driver")).canonicalFilePath();
 }
 
+}   // namespace
+
 // Newer kernels put a serial-base "port" and "ctrl" device between the tty and
 // the UART's own device; the tag names the first real driver above them.
-QString driverTag(const QString &sysfsRoot, const QString &ttyDir)
+QString linuxTtyDriver(const QString &ttyName, const QString &sysfsRoot)
 {
+    const QString ttyDir = sysfsRoot + QStringLiteral("/class/tty/") + ttyName;
     const QString devicesRoot = QDir(sysfsRoot + QStringLiteral("/devices")).canonicalPath();
     QString dir = QFileInfo(ttyDir + QStringLiteral("/device")).canonicalFilePath();
     for (int depth = 0; depth < 8 && !dir.isEmpty(); ++depth) {
@@ -48,6 +51,8 @@ QString driverTag(const QString &sysfsRoot, const QString &ttyDir)
     }
     return QStringLiteral("tty");
 }
+
+namespace {
 
 // A legacy ttyS slot with no UART reads type 0 (PORT_UNKNOWN); Qt's own port
 // enumeration leaves those out as well.
@@ -86,7 +91,7 @@ QStringList linuxSerialPortEntries(const QString &sysfsRoot)
         if (prefix == QLatin1String("ttyS") && !hasUart(ttyDir))
             continue;
         found.append({int(known - std::begin(Prefixes)), m.captured(2).toInt(),
-                      makePortEntry(n, driverTag(sysfsRoot, ttyDir))});
+                      makePortEntry(n, linuxTtyDriver(n, sysfsRoot))});
     }
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
         return a.rank != b.rank ? a.rank < b.rank : a.number < b.number;

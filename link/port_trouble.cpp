@@ -20,19 +20,6 @@
 namespace {
 
 #ifndef _WIN32
-QString processName(qint64 pid)
-{
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(comm.readAll()).trimmed();
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
 QString processText(qint64 pid)
 {
     const QString name = processName(pid);
@@ -43,29 +30,14 @@ QString processText(qint64 pid)
 // The processes that have the device open, as far as /proc lets this user see.
 QList<qint64> holdersOf(const QString &path)
 {
-    QList<qint64> pids;
     struct stat dev {};
     if (::stat(QFile::encodeName(path).constData(), &dev) != 0)
-        return pids;
-    const qint64 self = ::getpid();
-    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &p : procs) {
-        bool number = false;
-        const qint64 pid = p.toLongLong(&number);
-        if (!number || pid == self)
-            continue;
-        QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-        const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &fd : entries) {
-            struct stat st {};
-            if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) == 0 && S_ISCHR(st.st_mode) &&
-                st.st_rdev == dev.st_rdev) {
-                pids << pid;
-                break;
-            }
-        }
-    }
-    return pids;
+        return {};
+    return processesWithOpen([&](const QString &fd) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(fd).constData(), &st) == 0 && S_ISCHR(st.st_mode) &&
+               st.st_rdev == dev.st_rdev;
+    });
 }
 
 QString holdersText(const QString &path)
@@ -107,25 +79,56 @@ void membership(gid_t gid, bool &inGroupFile, bool &inThisLogin)
 
 }   // namespace
 
+PermissionAdvice permissionAdviceFor(AccessDenial why, const QString &path, const QString &group)
+{
+    switch (why) {
+    case AccessDenial::RootOnly:
+        return {QStringLiteral("the device belongs to root alone"),
+                QStringLiteral("ask the administrator for a udev rule that gives it to the group dialout")};
+    case AccessDenial::GroupMayNotWrite:
+        return {QStringLiteral("the group %1 may not read and write it").arg(group),
+                QStringLiteral("sudo chmod g+rw %1").arg(path)};
+    case AccessDenial::NewLoginNeeded:
+        return {QStringLiteral("you are in the group %1, but only from your next login on").arg(group),
+                QStringLiteral("log out and in again")};
+    case AccessDenial::NotInGroup:
+        break;
+    }
+    return {QStringLiteral("the device belongs to the group %1").arg(group),
+            QStringLiteral("sudo usermod -aG %1 \"$USER\", then log out and in again").arg(group)};
+}
+
 QString permissionAdvice(const QString &path, const QString &group, bool inGroupFile, bool inThisLogin)
 {
-    const QString head = path + QStringLiteral(": permission denied");
-    if (group.isEmpty() || group == QLatin1String("root"))
-        return head +
-               QStringLiteral(" (the device belongs to root alone: ask the administrator for a udev rule "
-                              "that gives it to the group dialout)");
-    if (inThisLogin)
-        return head + QStringLiteral(" (the group %1 may not read and write it: sudo chmod g+rw %2)")
-                          .arg(group, path);
-    if (inGroupFile)
-        return head +
-               QStringLiteral(" (you are in the group %1, but only from your next login on: log out and in "
-                              "again)")
-                   .arg(group);
-    return head +
-           QStringLiteral(" (the device belongs to the group %1: sudo usermod -aG %1 \"$USER\", then log out "
-                          "and in again)")
-               .arg(group);
+    const AccessDenial why = group.isEmpty() || group == QLatin1String("root") ? AccessDenial::RootOnly
+                             : inThisLogin                                    ? AccessDenial::GroupMayNotWrite
+                             : inGroupFile                                    ? AccessDenial::NewLoginNeeded
+                                                                              : AccessDenial::NotInGroup;
+    const PermissionAdvice advice = permissionAdviceFor(why, path, group);
+    return path + QStringLiteral(": permission denied (%1: %2)").arg(advice.cause, advice.fix);
+}
+
+QStringList serialLockFolders()
+{
+    return {QStringLiteral("/var/lock"),       QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+            QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"),       QStringLiteral("/var/tmp"),
+            QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock")};
+}
+
+QString serialLockFileName(const QString &path, const QString &devRoot)
+{
+    const QString prefix = devRoot + QLatin1Char('/');
+    QString name = path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("LCK..") + name;
+}
+
+qint64 lockFilePid(const QString &lockFile)
+{
+    QFile f(lockFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(f.readLine(64)).trimmed().toLongLong();
 }
 
 #ifndef _WIN32
@@ -147,17 +150,12 @@ QString portTroubleBeforeOpen(const QString &path)
     return {};
 }
 
-QString serialLockFilePath(const QString &path)
+QString serialLockFilePath(const QString &path, const QStringList &folders, const QString &devRoot)
 {
-    // QSerialPort's own convention: LCK.. and the name under /dev (slashes
-    // as underscores) in the first lock folder that can be used.
-    QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString file = QStringLiteral("/LCK..") + name;
-    static const char *const folders[] = {"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
-                                          "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
-    for (const char *folder : folders) {
-        const QFileInfo dir(QString::fromLatin1(folder));
+    // QSerialPort's own convention: the first lock folder that can be used.
+    const QString file = QLatin1Char('/') + serialLockFileName(path, devRoot);
+    for (const QString &folder : folders) {
+        const QFileInfo dir(folder);
         if (dir.isReadable() && (QFile::exists(dir.filePath() + file) || dir.isWritable()))
             return dir.filePath() + file;
     }
@@ -167,9 +165,8 @@ QString serialLockFilePath(const QString &path)
 QString portTroubleAfterOpen(const QString &path, const QString &systemError)
 {
     const QString lock = serialLockFilePath(path);
-    QFile lockFile(lock);
-    if (!lock.isEmpty() && lockFile.open(QIODevice::ReadOnly)) {
-        const qint64 pid = QString::fromLatin1(lockFile.readLine()).trimmed().toLongLong();
+    if (!lock.isEmpty() && QFileInfo(lock).isReadable()) {
+        const qint64 pid = lockFilePid(lock);
         if (processAlive(pid))
             return path + QStringLiteral(": busy, held by %1 (lock file %2)").arg(processText(pid), lock);
         return path +
@@ -185,23 +182,79 @@ QString portTroubleAfterOpen(const QString &path, const QString &systemError)
 
 QString portHeldByLock(const QString &path)
 {
-    // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 /..." with the
-    // holder's PID and the locked file's device and inode.
     struct stat st {};
-    qint64 pid = 0;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && locks.open(QIODevice::ReadOnly)) {
-        const QString inode = QStringLiteral(":%1").arg(quint64(st.st_ino));
-        for (const QByteArray &line : locks.readAll().split('\n')) {
-            const QStringList f = QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (f.size() >= 6 && f[1] == QLatin1String("FLOCK") && f[5].endsWith(inode)) {
-                pid = f[4].toLongLong();
+    const qint64 pid = ::stat(QFile::encodeName(path).constData(), &st) == 0
+                           ? lockHolder(quint64(st.st_dev), quint64(st.st_ino))
+                           : 0;
+    return path + QStringLiteral(": busy, held by %1 (flock)")
+                      .arg(pid > 0 ? processText(pid) : QStringLiteral("another program"));
+}
+
+QString processName(qint64 pid, const QString &procRoot)
+{
+    QFile comm(QStringLiteral("%1/%2/comm").arg(procRoot).arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+QList<qint64> processesWithOpen(const std::function<bool(const QString &fdLink)> &isTheFile,
+                                const QString &procRoot, const QString &devRoot)
+{
+    QList<qint64> pids;
+    const qint64 self = ::getpid();
+    const QByteArray under = QFile::encodeName(devRoot) + '/';
+    const QStringList procs = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &p : procs) {
+        bool number = false;
+        const qint64 pid = p.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        QDir fds(QStringLiteral("%1/%2/fd").arg(procRoot).arg(pid));
+        const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : entries) {
+            // Only device nodes are worth a stat: pipes and sockets name no
+            // file, and a stat of a file on a dead network mount would hang.
+            char target[4096];
+            const QString link = fds.filePath(fd);
+            const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+            if (n <= 0 || !QByteArray::fromRawData(target, n).startsWith(under))
+                continue;
+            if (isTheFile(link)) {
+                pids << pid;
                 break;
             }
         }
     }
-    return path + QStringLiteral(": busy, held by %1 (flock)")
-                      .arg(pid > 0 ? processText(pid) : QStringLiteral("another program"));
+    return pids;
+}
+
+qint64 lockHolder(quint64 fileSystem, quint64 inode, const QString &procLocks)
+{
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF": the holder's PID, then
+    // the file system's major and minor (hex) and the inode; waiters have "->".
+    QFile locks(procLocks);
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f[1] == "->")
+            continue;
+        const QList<QByteArray> id = f[5].split(':');
+        bool okMajor = false, okMinor = false, okInode = false;
+        if (id.size() == 3 && id[0].toUInt(&okMajor, 16) == major(dev_t(fileSystem)) &&
+            id[1].toUInt(&okMinor, 16) == minor(dev_t(fileSystem)) && id[2].toULongLong(&okInode) == inode &&
+            okMajor && okMinor && okInode) {
+            const qint64 pid = f[4].toLongLong();
+            return pid > 0 ? pid : -1;
+        }
+    }
+    return 0;
 }
 
 #else
@@ -210,7 +263,7 @@ QString portTroubleBeforeOpen(const QString &)
 {
     return {};
 }
-QString serialLockFilePath(const QString &)
+QString serialLockFilePath(const QString &, const QStringList &, const QString &)
 {
     return {};
 }
