@@ -7,15 +7,30 @@
 #endif
 
 const char *const CommandLineUsage =
-    "Usage: corvane [--port PATH]...\n"
+    "Usage: corvane [--port PATH]... [--record FILE.csv]\n"
+    "       corvane --report [--json] [--duration S] [--interval MS] [--timeout S]\n"
+    "               [--port PATH]... [--record FILE.csv]\n"
+    "       corvane --doctor [--json] [--port PATH]...\n"
     "Service tool for Palvo absolute rotary encoders with a UART interface.\n"
     "It finds the encoder on the machine's serial ports by itself.\n\n"
-    "  --port PATH    search this serial device first (ttyUSB0, /dev/serial/by-id/...,\n"
-    "                 a pseudo-terminal, a bridge); may be given more than once\n"
-    "  -h, --help     show this text\n"
-    "  --version      show the program's version\n\n"
-    "Exit status: 0 after the window was closed; 1 without a graphical session;\n"
-    "2 for a refused command line.\n";
+    "  --port PATH      search this serial device first (ttyUSB0, /dev/serial/by-id/...,\n"
+    "                   a pseudo-terminal, a bridge); may be given more than once\n"
+    "  --record FILE    append a CSV row for every decoded reply and connection event\n"
+    "  --report         no window: find the encoder, poll one full cycle, print a\n"
+    "                   report and exit\n"
+    "  --duration S     with --report: poll S seconds first and report the ranges seen\n"
+    "  --interval MS    with --report: the polling interval, 10 to 1000 (default 50)\n"
+    "  --timeout S      with --report: give up after S seconds without an encoder\n"
+    "                   (default 20)\n"
+    "  --doctor         no window, no byte sent: why an encoder is not found on this\n"
+    "                   machine, port by port, and the command that fixes it\n"
+    "  --json           the report or the doctor's findings as one JSON object\n"
+    "  -h, --help       show this text\n"
+    "  --version        show the program's version\n\n"
+    "Exit status: 0 after the window was closed, a report of an encoder without an\n"
+    "error, or a doctor that found a usable port; 1 without a graphical session, no\n"
+    "encoder within the timeout, or no usable port; 2 for a refused command line;\n"
+    "3 a report of an encoder whose error bit was set.\n";
 
 namespace {
 
@@ -43,6 +58,18 @@ QString notADeviceKind(const QString &path)
 
 }   // namespace
 
+QString portArgumentPath(const QString &given)
+{
+#ifdef _WIN32
+    // COM5 and \\.\COM12 are names for the serial API, not files.
+    return given;
+#else
+    if (!given.contains(QLatin1Char('/')) && QFileInfo::exists(QStringLiteral("/dev/") + given))
+        return QStringLiteral("/dev/") + given;
+    return QFileInfo(given).absoluteFilePath();
+#endif
+}
+
 QString resolvePortArgument(const QString &given, QString *error)
 {
     if (given.isEmpty()) {
@@ -50,14 +77,9 @@ QString resolvePortArgument(const QString &given, QString *error)
         return {};
     }
 #ifdef _WIN32
-    // COM5 and \\.\COM12 are names for the serial API, not files.
     return given;
 #else
-    QString path;
-    if (!given.contains(QLatin1Char('/')) && QFileInfo::exists(QStringLiteral("/dev/") + given))
-        path = QStringLiteral("/dev/") + given;
-    else
-        path = QFileInfo(given).absoluteFilePath();
+    const QString path = portArgumentPath(given);
     // The text before the first blank names the port, so a blank cannot stand in it.
     if (path.contains(QLatin1Char(' '))) {
         *error = QStringLiteral("a port path must not contain a blank: ") + path;
@@ -84,6 +106,8 @@ CommandLine parseCommandLine(const QStringList &args)
         cl.error = why;
         return cl;
     };
+    QStringList givenPorts;
+    bool doctor = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString opt = args[i];
         QString value;
@@ -96,6 +120,32 @@ CommandLine parseCommandLine(const QStringList &args)
                 inlineValue = true;
             }
         }
+        // "--opt value" or "--opt=value".
+        auto takeValue = [&](QString &out) {
+            if (inlineValue) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](const char *name, int min, int max, int &out) -> QString {
+            QString text;
+            if (!takeValue(text))
+                return QStringLiteral("%1 needs a number").arg(QLatin1String(name));
+            bool ok = false;
+            const int n = text.trimmed().toInt(&ok);
+            if (!ok || n < min || n > max)
+                return QStringLiteral("%1 must be a whole number from %2 to %3: %4")
+                    .arg(QLatin1String(name))
+                    .arg(min)
+                    .arg(max)
+                    .arg(text);
+            out = n;
+            return {};
+        };
         if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
             if (inlineValue)
                 return refuse(QStringLiteral("%1 takes no value").arg(opt));
@@ -108,21 +158,61 @@ CommandLine parseCommandLine(const QStringList &args)
             cl.action = CommandLine::Action::Version;
             return cl;
         }
-        if (opt == QLatin1String("--port")) {
-            if (!inlineValue) {
-                if (i + 1 >= args.size())
-                    return refuse(QStringLiteral("--port needs the path of a serial device"));
-                value = args[++i];
-            }
-            QString why;
-            const QString path = resolvePortArgument(value, &why);
-            if (path.isEmpty())
+        if (opt == QLatin1String("--report") || opt == QLatin1String("--json") ||
+            opt == QLatin1String("--doctor")) {
+            if (inlineValue)
+                return refuse(QStringLiteral("%1 takes no value").arg(opt));
+            (opt == QLatin1String("--report") ? cl.report
+             : opt == QLatin1String("--json") ? cl.json
+                                              : doctor) = true;
+            continue;
+        }
+        if (opt == QLatin1String("--duration") || opt == QLatin1String("--interval") ||
+            opt == QLatin1String("--timeout")) {
+            const QString why =
+                opt == QLatin1String("--duration")   ? number("--duration", 0, 86400, cl.durationS)
+                : opt == QLatin1String("--interval") ? number("--interval", 10, 1000, cl.intervalMs)
+                                                     : number("--timeout", 1, 86400, cl.timeoutS);
+            if (!why.isEmpty())
                 return refuse(why);
-            cl.ports << path;
+            continue;
+        }
+        if (opt == QLatin1String("--record")) {
+            if (!takeValue(cl.recordFile) || cl.recordFile.isEmpty())
+                return refuse(QStringLiteral("--record needs the path of a CSV file"));
+            continue;
+        }
+        if (opt == QLatin1String("--port")) {
+            if (!takeValue(value))
+                return refuse(QStringLiteral("--port needs the path of a serial device"));
+            givenPorts << value;
             continue;
         }
         return refuse(QStringLiteral("unknown option: ") + args[i]);
     }
+
+    if (doctor && cl.report)
+        return refuse(QStringLiteral("--doctor and --report go one at a time"));
+    if (doctor && !cl.recordFile.isEmpty())
+        return refuse(QStringLiteral("--doctor sends nothing and records nothing: --record goes without it"));
+    if (cl.json && !cl.report && !doctor)
+        return refuse(QStringLiteral("--json goes with --report or --doctor"));
+    if (!cl.report && (cl.durationS || cl.intervalMs != 50 || cl.timeoutS != 20))
+        return refuse(QStringLiteral("--duration, --interval and --timeout go with --report"));
+    for (const QString &given : givenPorts) {
+        // The doctor looks at whatever was named and says what it is.
+        if (doctor && !given.isEmpty()) {
+            cl.ports << portArgumentPath(given);
+            continue;
+        }
+        QString why;
+        const QString path = resolvePortArgument(given, &why);
+        if (path.isEmpty())
+            return refuse(why);
+        cl.ports << path;
+    }
+    if (doctor)
+        cl.action = CommandLine::Action::Doctor;
     return cl;
 }
 

@@ -21,9 +21,11 @@ TMainForm::ConfigSequence::~ConfigSequence()
     // A write that failed inside the sequence closed the port. Polling hands a
     // lost port back to the search, but with "Read encoder" left off nothing
     // would, and the window would sit without an encoder for good.
-    if (m_portWasOpen && m_form.ComID == INVALID_HANDLE_VALUE && !ApplicationTerminating() &&
-        !m_form.InitTimer->isActive())
-        m_form.InitTimer->start();
+    if (m_portWasOpen && m_form.ComID == INVALID_HANDLE_VALUE && !ApplicationTerminating()) {
+        m_form.reportLoss(QStringLiteral("the line was lost during a configuration sequence"));
+        if (!m_form.InitTimer->isActive())
+            m_form.InitTimer->start();
+    }
 }
 
 void TMainForm::ConfigSequence::restoreReading()

@@ -38,13 +38,13 @@ void describeRow(QListWidgetItem *item, const QString &trouble)
     item->setToolTip(portToolTip(port, QFileInfo(path).canonicalFilePath(), serialByIdName(port), trouble));
 }
 
-// At most two lines inside the info box: wrapped at a blank or after a
-// slash, the rest cut with an ellipsis. The whole text is on stderr and in
-// the port row's hint.
-QString fitInBox(const QString &text, const QFontMetrics &fm, int width)
+// At most two lines inside the info box, the second ending in `hint`:
+// wrapped at a blank or after a slash, the rest cut with an ellipsis. The
+// whole text is on stderr and in the port row's hint.
+QString fitInBox(const QString &text, const QString &hint, const QFontMetrics &fm, int width)
 {
-    if (fm.horizontalAdvance(text) <= width)
-        return text;
+    if (fm.horizontalAdvance(text + hint) <= width)
+        return text + hint;
     qsizetype cut = text.size();
     while (cut > 1 && fm.horizontalAdvance(text.left(cut)) > width)
         --cut;
@@ -54,8 +54,11 @@ QString fitInBox(const QString &text, const QFontMetrics &fm, int width)
             wrap = i;
             break;
         }
-    return text.left(wrap).trimmed() + QStringLiteral("\r\n") +
-           fm.elidedText(text.mid(wrap).trimmed(), Qt::ElideRight, width);
+    const QString rest = text.mid(wrap).trimmed();
+    const QString second =
+        rest.isEmpty() ? hint.trimmed()
+                       : fm.elidedText(rest, Qt::ElideRight, width - fm.horizontalAdvance(hint)) + hint;
+    return text.left(wrap).trimmed() + QStringLiteral("\r\n") + second;
 }
 
 // Holds polling back while a run lasts, however the run ends.
@@ -170,18 +173,42 @@ void TMainForm::InitTimerTimer()
         if (PreberiIdent())
             lblEncoderInfo2->setText(byteText(QByteArrayLiteral("Part number: ") + prebran_ident +
                                               QByteArrayLiteral("\r\nFW version: ") + FWverzijaStr));
+        m_encoderFound = true;
+        emit encoderFound();
         // Polling is still held back here; it starts on the timer's first tick,
         // after this run has ended.
         cbBeriEnkoder->setChecked(true);
     } else {
         // No encoder: the label tells the latest reason a port could not be used.
         const int room = GroupBox1->contentsRect().right() - lblEncoderInfo2->x();
-        lblEncoderInfo2->setText(fitInBox(runTrouble, lblEncoderInfo2->fontMetrics(), room));
+        // The doctor tells the whole story, for every port at once.
+        const QString hint = runTrouble.isEmpty() ? QString() : QStringLiteral(" (corvane --doctor)");
+        lblEncoderInfo2->setText(fitInBox(runTrouble, hint, lblEncoderInfo2->fontMetrics(), room));
     }
 
     InitTimer->setInterval(RunIntervalMs);
     if (!found)
         InitTimer->start();
+}
+
+void TMainForm::reportLoss(const QString &reason)
+{
+    if (!m_encoderFound)
+        return;
+    m_encoderFound = false;
+    emit encoderLost(reason);
+}
+
+qint32 TMainForm::currentBaudRate() const
+{
+    const int i = rgBaudrate->itemIndex();
+    return i >= 0 && i < int(BaudRates.size()) ? BaudRates[size_t(i)] : 0;
+}
+
+QString TMainForm::currentPort() const
+{
+    const QListWidgetItem *item = listCom->currentItem();
+    return item && listCom->currentRow() >= 0 ? portNameOfEntry(item->text()) : QString();
 }
 
 void TMainForm::notePortTrouble(const QString &port, const QString &reason, QString &runTrouble)
@@ -201,6 +228,7 @@ void TMainForm::PortLineLost()
     if (m_inTransaction || m_searching || m_destroyed || ComID == INVALID_HANDLE_VALUE)
         return;
     std::fprintf(stderr, "corvane: the line was lost (adapter unplugged?); searching again\n");
+    reportLoss(QStringLiteral("the line was lost"));
     CloseComPort();
     InitTimer->start();
 }

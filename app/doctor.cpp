@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSet>
@@ -161,6 +162,32 @@ QString holderText(const PortHolder &h)
 
 // Whoever holds the port now: lock files under each of its names, a lock on
 // the node, an open descriptor. TIOCEXCL is left out: only an open would show it.
+// The program at the other end of a pseudo-terminal (an encoder simulator, a
+// socat bridge) keeps the port open too: it is the line, not a competitor.
+// Its master's fdinfo names the pty's number.
+bool holdsMasterOf(qint64 pid, const QString &nodePath, const QString &procRoot)
+{
+    const QFileInfo node(nodePath);
+    bool isPts = false;
+    node.fileName().toUInt(&isPts);
+    if (!isPts || QFileInfo(node.path()).fileName() != QLatin1String("pts"))
+        return false;
+    const QByteArray index = node.fileName().toLatin1();
+    const QString fds = QStringLiteral("%1/%2/fd").arg(procRoot).arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFileInfo(fds + QLatin1Char('/') + fd).symLinkTarget();
+        if (!target.endsWith(QLatin1String("/ptmx")))
+            continue;
+        QFile info(QStringLiteral("%1/%2/fdinfo/%3").arg(procRoot).arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            if (line.startsWith("tty-index:") && line.mid(10).trimmed() == index)
+                return true;
+    }
+    return false;
+}
+
 QList<PortHolder> holdersOf(const PortCheck &port, const NodeFacts &node, const DoctorContext &context)
 {
     QList<PortHolder> holders;
@@ -208,8 +235,9 @@ QList<PortHolder> holdersOf(const PortCheck &port, const NodeFacts &node, const 
             return f.isCharDevice && f.device == node.device;
         },
         context.roots.proc, context.roots.dev);
+    const QString nodePath = port.device.isEmpty() ? port.path : port.device;
     for (qint64 pid : openers) {
-        if (known(pid))
+        if (known(pid) || holdsMasterOf(pid, nodePath, context.roots.proc))
             continue;
         PortHolder h;
         h.how = PortHolder::How::Open;

@@ -144,7 +144,7 @@ QString doctorText(const DoctorReport &report)
         for (const PortHolder &h : p.heldBy)
             holders << holderLine(h);
         b.add(QStringLiteral("held by"),
-              holders.isEmpty() ? QStringLiteral("nobody") : holders.join(QLatin1Char('\n')));
+              holders.isEmpty() ? QStringLiteral("no other program") : holders.join(QLatin1Char('\n')));
         b.add(QStringLiteral("latency timer"), latencyText(p));
         b.add(QStringLiteral("note"), p.note);
         b.add(QStringLiteral("verdict"), p.verdict);

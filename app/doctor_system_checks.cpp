@@ -363,12 +363,19 @@ SystemCheck lockFilesCheck(const DoctorContext &context)
     found << QStringLiteral("%1 stale").arg(stale.size());
     c.found = found.join(QStringLiteral("; "));
     if (!stale.isEmpty()) {
+        // Named up to three; the fix names them all, one a line past three,
+        // so that it still pastes into a shell.
+        constexpr int Named = 3;
+        QStringList named = stale.mid(0, Named);
+        if (stale.size() > Named)
+            named.last() += QStringLiteral(" and %1 more").arg(stale.size() - Named);
         c.problem = QStringLiteral("%1 stale lock %2, left by programs that have ended: ")
                         .arg(stale.size())
                         .arg(stale.size() == 1 ? QStringLiteral("file") : QStringLiteral("files")) +
-                    stale.join(QStringLiteral(", "));
-        c.fix = (allRemovable ? QStringLiteral("rm ") : QStringLiteral("sudo rm ")) +
-                stale.join(QLatin1Char(' '));
+                    named.join(QStringLiteral(", "));
+        const QString rm = allRemovable ? QStringLiteral("rm") : QStringLiteral("sudo rm");
+        c.fix = stale.size() > Named ? rm + QStringLiteral(" \\\n  ") + stale.join(QStringLiteral(" \\\n  "))
+                                     : rm + QLatin1Char(' ') + stale.join(QLatin1Char(' '));
     } else if (folderUsed.isEmpty()) {
         c.problem = QStringLiteral("no lock folder this user may write, so no port can be opened");
         c.fix = QStringLiteral("sudo chmod 1777 /run/lock");

@@ -138,6 +138,19 @@ public:
     SerialChannel &channel() const { return *m_platform.channel; }
     PortList &ports() const { return *m_platform.ports; }
 
+    qint32 currentBaudRate() const;   // the rate of the selected baud-rate item, or 0
+    QString currentPort() const;      // the port of the selected list row, or empty
+    // Why each port could not be used, as last reported (port -> reason).
+    const QHash<QString, QString> &portTrouble() const { return m_portTrouble; }
+
+signals:
+    // For the headless report and the recording. A decoded polling reply
+    // comes with its bytes, before the buffer is emptied.
+    void replyDecoded(quint8 index, const QByteArray &reply);
+    void pollFailed();
+    void encoderFound();
+    void encoderLost(const QString &reason);
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 
@@ -150,6 +163,9 @@ private:
 
     // Steps of the configuration sequences (configuration.cpp, config_sequence.cpp).
     bool sendConfigFrame(const QByteArray &frame, const QString &failureText);
+    // encoderLost once per found encoder, however many steps see the loss.
+    void reportLoss(const QString &reason);
+    bool m_encoderFound = false;
     bool multiturnZero();
     bool readPositionForZero();
 

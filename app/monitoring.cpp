@@ -12,6 +12,7 @@
 #include "link/palvo_konstante.h"
 #include "link/polling_reply.h"
 #include "link/replies.h"
+#include "link/serial_channel.h"
 
 namespace {
 
@@ -87,9 +88,16 @@ void TMainForm::BeriPozicijo()
     const quint8 i = TrenutniUkazIdx;
     const QByteArray command(1, Palvo_konstante::CommandChars(i));
     const qint32 expected = Palvo_konstante::ReplyLengths(Multiturn, i);
-    if (SendCommand(ComID, command, RxBuffer, expected) == SC_OK) {
+    const bool hadPort = ComID != INVALID_HANDLE_VALUE;
+    const qint32 result = SendCommand(ComID, command, RxBuffer, expected);
+    if (result == SC_OK) {
         ProcessReply(i);
     } else {
+        emit pollFailed();
+        if (hadPort)
+            reportLoss(result == SC_FAILED
+                           ? QStringLiteral("the write failed (cable disconnected?)")
+                           : QStringLiteral("no valid reply to \"%1\"").arg(QLatin1Char(command.at(0))));
         CloseComPort();
         InitTimer->start();
     }
@@ -139,6 +147,7 @@ void TMainForm::ProcessReply(quint8 index)
         lblTempAsic_C->adjustSize();
     }
 
+    emit replyDecoded(index, RxBuffer);
     RxBuffer.clear();
 
     // With an error the dial keeps its last needle.

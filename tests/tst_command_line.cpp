@@ -13,6 +13,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// SIGTERM closes the tool as its close box does, lock file and all; a kill
+// would leave the lock file behind in the machine's lock folder.
+static void stopTool(QProcess &p)
+{
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
 class CommandLineTest : public QObject {
     Q_OBJECT
 private slots:
@@ -108,8 +119,7 @@ void CommandLineTest::findsEncoderOnGivenPort()
     // Serial number, multiturn test, identification, then the polling cycle.
     // Well inside the ten seconds before the update check would start.
     QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(enc.sim().received()).startsWith("v1r13dt"), 7000);
-    p.kill();
-    p.waitForFinished(5000);
+    stopTool(p);
 }
 
 void CommandLineTest::helpAndVersion_data()
@@ -174,8 +184,7 @@ void CommandLineTest::bareNameIsADeviceUnderDev()
     p.start(corvaneBinary(), {"--port", name});
     QVERIFY(p.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(enc.sim().received()).startsWith("v1r13dt"), 7000);
-    p.kill();
-    p.waitForFinished(5000);
+    stopTool(p);
 }
 
 // Both encoders answer at the first rate: the first --port given is the one
@@ -189,8 +198,7 @@ void CommandLineTest::givenPortsFirstInTheirOrder()
     p.start(corvaneBinary(), {"--port", first.portPath(), "--port", second.portPath()});
     QVERIFY(p.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(first.sim().received()).startsWith("v1r13dt"), 7000);
-    p.kill();
-    p.waitForFinished(5000);
+    stopTool(p);
     QCOMPARE(QByteArray::fromStdString(second.sim().received()), QByteArray());
 }
 

@@ -55,10 +55,10 @@ public:
     bool mayReadWrite(const QString &path) const override
     {
         const NodeFacts f = facts(path);
-        const quint32 bits = m_user.uid == 0                         ? 6
-                             : f.owner == m_user.uid                 ? f.mode >> 6
+        const quint32 bits = m_user.uid == 0                        ? 6
+                             : f.owner == m_user.uid                ? f.mode >> 6
                              : m_user.loginGroups.contains(f.group) ? f.mode >> 3
-                                                                     : f.mode;
+                                                                    : f.mode;
         return (bits & 6) == 6;
     }
 
@@ -75,9 +75,9 @@ struct Machine {
     Machine() : nodes(context.user)
     {
         root = dir.path();
-        for (const char *sub : {"sys/class/tty", "sys/bus/usb/devices", "sys/module", "dev/serial/by-id", "proc",
-                                "system/etc/udev/rules.d", "system/usr/lib/udev/rules.d", "system/usr/bin",
-                                "system/run/udev/data", "lock"})
+        for (const char *sub : {"sys/class/tty", "sys/bus/usb/devices", "sys/module", "dev/serial/by-id",
+                                "proc", "system/etc/udev/rules.d", "system/usr/lib/udev/rules.d",
+                                "system/usr/bin", "system/run/udev/data", "lock"})
             QDir().mkpath(path(QLatin1String(sub)));
         context.roots.sysfs = path("sys");
         context.roots.dev = path("dev");
@@ -166,7 +166,10 @@ struct Machine {
         const QString iface = usb(2, "2341", "0043", "02", "02", "cdc_acm");
         tty("ttyACM0", iface + "/tty/ttyACM0", "166:0");
     }
-    void process(qint64 pid, const QByteArray &name) { write(QStringLiteral("proc/%1/comm").arg(pid), name + '\n'); }
+    void process(qint64 pid, const QByteArray &name)
+    {
+        write(QStringLiteral("proc/%1/comm").arg(pid), name + '\n');
+    }
     void lockFile(const QString &name, qint64 pid)
     {
         write("lock/LCK.." + name, QByteArray::number(pid).rightJustified(10, ' ') + '\n');
@@ -221,6 +224,7 @@ private slots:
     void systemCheck();
     void heldOnARealPty_data();
     void heldOnARealPty();
+    void otherEndOfAPtyIsTheLine();
     void entryPointOnARealPty_data();
     void entryPointOnARealPty();
 };
@@ -238,7 +242,9 @@ void DoctorTest::portVerdict_data()
         m.groups("dialout:x:20:ana");
         m.context.user.loginGroups << Dialout;
     };
-    QTest::newRow("in the group: usable") << Setup(inDialout) << "ttyUSB0" << "usable" << "" << true;
+    QTest::newRow("in the group: usable") << Setup(inDialout) << "ttyUSB0"
+                                          << "usable"
+                                          << "" << true;
     QTest::newRow("not in the group")
         << Setup([](Machine &m) { m.ftdi(); }) << "ttyUSB0"
         << "permission denied: the device belongs to the group dialout"
@@ -248,30 +254,35 @@ void DoctorTest::portVerdict_data()
                m.ftdi();
                m.groups("dialout:x:20:bob,ana");
            })
-        << "ttyUSB0" << "permission denied: you are in the group dialout, but only from your next login on"
+        << "ttyUSB0"
+        << "permission denied: you are in the group dialout, but only from your next login on"
         << "log out and in again" << false;
-    QTest::newRow("uucp's port on Arch, in no group")
-        << Setup([](Machine &m) {
-               m.ftdi();
-               m.nodes.setMode(m.path("dev/ttyUSB0"), 0, Uucp, 0660);
-           })
-        << "ttyUSB0" << "the device belongs to the group uucp" << "sudo usermod -aG uucp \"$USER\"" << false;
+    QTest::newRow("uucp's port on Arch, in no group") << Setup([](Machine &m) {
+        m.ftdi();
+        m.nodes.setMode(m.path("dev/ttyUSB0"), 0, Uucp, 0660);
+    }) << "ttyUSB0"
+                                                      << "the device belongs to the group uucp"
+                                                      << "sudo usermod -aG uucp \"$USER\"" << false;
     QTest::newRow("root's alone: a udev rule for the adapter")
         << Setup([](Machine &m) {
                m.ftdi();
                m.nodes.setMode(m.path("dev/ttyUSB0"), 0, 0, 0600);
            })
-        << "ttyUSB0" << "permission denied: the device belongs to root alone"
-        << "echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", GROUP=\"dialout\", "
+        << "ttyUSB0"
+        << "permission denied: the device belongs to root alone"
+        << "echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", "
+           "GROUP=\"dialout\", "
            "MODE=\"0660\"' | sudo tee -a /etc/udev/rules.d/99-corvane-serial.rules && sudo udevadm control "
-           "--reload-rules && sudo udevadm trigger --subsystem-match=tty && sudo usermod -aG dialout \"$USER\""
+           "--reload-rules && sudo udevadm trigger --subsystem-match=tty && sudo usermod -aG dialout "
+           "\"$USER\""
         << false;
     QTest::newRow("in the group, which may not write")
         << Setup([=](Machine &m) {
                inDialout(m);
                m.nodes.setMode(m.path("dev/ttyUSB0"), 0, Dialout, 0600);
            })
-        << "ttyUSB0" << "permission denied: the group dialout may not read and write it"
+        << "ttyUSB0"
+        << "permission denied: the group dialout may not read and write it"
         << "sudo chmod g+rw {root}/dev/ttyUSB0" << false;
     QTest::newRow("lock file of a running program")
         << Setup([=](Machine &m) {
@@ -280,24 +291,25 @@ void DoctorTest::portVerdict_data()
                m.process(m.pid, "minicom");
                m.lockFile("ttyUSB0", m.pid);
            })
-        << "ttyUSB0" << "busy: held by PID {pid} (minicom) through the lock file {root}/lock/LCK..ttyUSB0"
+        << "ttyUSB0"
+        << "busy: held by PID {pid} (minicom) through the lock file {root}/lock/LCK..ttyUSB0"
         << "kill {pid}" << false;
-    QTest::newRow("lock file under the by-id name")
-        << Setup([=](Machine &m) {
-               inDialout(m);
-               m.pid = QCoreApplication::applicationPid();
-               m.lockFile("serial_by-id_usb-FTDI_FT232R_USB_UART_SN1-if00-port0", m.pid);
-           })
-        << "ttyUSB0" << "busy: held by PID {pid}" << "kill {pid}" << false;
+    QTest::newRow("lock file under the by-id name") << Setup([=](Machine &m) {
+        inDialout(m);
+        m.pid = QCoreApplication::applicationPid();
+        m.lockFile("serial_by-id_usb-FTDI_FT232R_USB_UART_SN1-if00-port0", m.pid);
+    }) << "ttyUSB0"
+                                                    << "busy: held by PID {pid}"
+                                                    << "kill {pid}" << false;
     // QSerialPort removes a stale lock file where it may, so the port is usable.
-    QTest::newRow("stale lock file the tool may remove")
-        << Setup([=](Machine &m) {
-               inDialout(m);
-               m.pid = endedPid();
-               m.lockFile("ttyUSB0", m.pid);
-               ::chmod(QFile::encodeName(m.path("lock")).constData(), 0777);
-           })
-        << "ttyUSB0" << "usable" << "" << true;
+    QTest::newRow("stale lock file the tool may remove") << Setup([=](Machine &m) {
+        inDialout(m);
+        m.pid = endedPid();
+        m.lockFile("ttyUSB0", m.pid);
+        ::chmod(QFile::encodeName(m.path("lock")).constData(), 0777);
+    }) << "ttyUSB0"
+                                                         << "usable"
+                                                         << "" << true;
     QTest::newRow("stale lock file in a sticky folder, someone else's")
         << Setup([=](Machine &m) {
                inDialout(m);
@@ -305,7 +317,8 @@ void DoctorTest::portVerdict_data()
                m.lockFile("ttyUSB0", m.pid);
                ::chmod(QFile::encodeName(m.path("lock")).constData(), 01777);
            })
-        << "ttyUSB0" << "a stale lock file {root}/lock/LCK..ttyUSB0 (PID {pid} has ended) that you may not remove"
+        << "ttyUSB0"
+        << "a stale lock file {root}/lock/LCK..ttyUSB0 (PID {pid} has ended) that you may not remove"
         << "sudo rm {root}/lock/LCK..ttyUSB0" << false;
     QTest::newRow("getty on an on-board UART")
         << Setup([=](Machine &m) {
@@ -317,22 +330,23 @@ void DoctorTest::portVerdict_data()
                m.process(m.pid, "agetty");
                m.lockFile("ttyS0", m.pid);
            })
-        << "ttyS0" << "busy: held by PID {pid} (agetty)"
+        << "ttyS0"
+        << "busy: held by PID {pid} (agetty)"
         << "sudo systemctl stop serial-getty@ttyS0.service && sudo systemctl mask serial-getty@ttyS0.service"
         << false;
-    QTest::newRow("in sysfs, but no node in dev")
-        << Setup([=](Machine &m) {
-               inDialout(m);
-               QFile::remove(m.path("dev/ttyUSB0"));
-           })
-        << "ttyUSB0" << "the kernel has the port, but its device node is missing"
-        << "sudo udevadm trigger --subsystem-match=tty --action=add" << false;
-    QTest::newRow("a regular file given with --port")
-        << Setup([=](Machine &m) {
-               inDialout(m);
-               m.write("home/notes.txt", "x");
-           })
-        << "{root}/home/notes.txt" << "not a serial device" << "" << false;
+    QTest::newRow("in sysfs, but no node in dev") << Setup([=](Machine &m) {
+        inDialout(m);
+        QFile::remove(m.path("dev/ttyUSB0"));
+    }) << "ttyUSB0"
+                                                  << "the kernel has the port, but its device node is missing"
+                                                  << "sudo udevadm trigger --subsystem-match=tty --action=add"
+                                                  << false;
+    QTest::newRow("a regular file given with --port") << Setup([=](Machine &m) {
+        inDialout(m);
+        m.write("home/notes.txt", "x");
+    }) << "{root}/home/notes.txt"
+                                                      << "not a serial device"
+                                                      << "" << false;
 }
 
 void DoctorTest::portVerdict()
@@ -385,9 +399,12 @@ void DoctorTest::ftdiPortBlock()
           QStringLiteral("usb:            0403:6001"), QStringLiteral("owner:          root"),
           QStringLiteral("group:          dialout"), QStringLiteral("mode:           crw-rw---- (0660)"),
           QStringLiteral("access:         read and write"),
-          QStringLiteral("latency timer:  16 ms; the tool asks for low latency when it opens the port, which sets 1 ms"),
-          QStringLiteral("verdict:        usable"), QStringLiteral("result:         usable: ") + m.path("dev/ttyUSB0")})
-        QVERIFY2(text.split(QLatin1Char('\n')).contains(line), qPrintable(line + QStringLiteral("\n---\n") + text));
+          QStringLiteral(
+              "latency timer:  16 ms; the tool asks for low latency when it opens the port, which sets 1 ms"),
+          QStringLiteral("verdict:        usable"),
+          QStringLiteral("result:         usable: ") + m.path("dev/ttyUSB0")})
+        QVERIFY2(text.split(QLatin1Char('\n')).contains(line),
+                 qPrintable(line + QStringLiteral("\n---\n") + text));
 
     const QJsonObject json = doctorJson(r);
     QCOMPARE(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object(), json);
@@ -395,8 +412,8 @@ void DoctorTest::ftdiPortBlock()
     QCOMPARE(json.value("usable"), QJsonValue(true));
     const QJsonObject port = json.value("ports").toArray().first().toObject();
     QCOMPARE(port.keys(), QStringList({"access", "by_id", "device", "driver", "fix", "group", "held_by",
-                                       "latency_timer_ms", "low_latency", "mode", "note", "owner", "path", "usable",
-                                       "usb", "verdict"}));
+                                       "latency_timer_ms", "low_latency", "mode", "note", "owner", "path",
+                                       "usable", "usb", "verdict"}));
     QCOMPARE(port.value("path").toString(), m.path("dev/ttyUSB0"));
     QCOMPARE(port.value("access").toString(), QStringLiteral("read_write"));
     QCOMPARE(port.value("mode").toString(), QStringLiteral("0660"));
@@ -435,35 +452,35 @@ void DoctorTest::systemCheck_data()
         m.write("system/usr/lib/udev/rules.d/85-brltty.rules", brlttyRules);
         m.write("system/usr/bin/brltty", "");
     };
-    QTest::newRow("brltty takes a CH340")
-        << Setup([=](Machine &m) {
-               brltty(m);
-               m.usb(1, "1a86", "7523", "ff", "01", "usbfs");
-           })
-        << QStringList() << "brltty" << "brltty takes the adapter 1a86:7523"
-        << "sudo apt remove brltty\nor: sudo ln -s /dev/null /etc/udev/rules.d/85-brltty.rules && sudo udevadm "
-           "control --reload-rules";
-    QTest::newRow("brltty takes an FT232R, Arch's package manager")
-        << Setup([=](Machine &m) {
-               brltty(m);
-               QFile::remove(m.path("system/usr/bin/apt"));
-               m.write("system/usr/bin/pacman", "");
-               m.ftdi();
-           })
-        << QStringList{"ttyUSB0"} << "brltty" << "brltty takes the adapter 0403:6001" << "sudo pacman -R brltty";
-    QTest::newRow("brltty's rule masked in /etc")
-        << Setup([=](Machine &m) {
-               brltty(m);
-               m.link("/dev/null", "system/etc/udev/rules.d/85-brltty.rules");
-               m.usb(1, "1a86", "7523", "ff", "01", "ch341");
-           })
-        << QStringList() << "brltty" << "" << "";
-    QTest::newRow("brltty with a CP2102 its rules leave out")
-        << Setup([=](Machine &m) {
-               brltty(m);
-               m.usb(1, "10c4", "ea60", "ff", "00", "cp210x");
-           })
-        << QStringList() << "brltty" << "" << "";
+    QTest::newRow("brltty takes a CH340") << Setup([=](Machine &m) {
+        brltty(m);
+        m.usb(1, "1a86", "7523", "ff", "01", "usbfs");
+    }) << QStringList() << "brltty"
+                                          << "brltty takes the adapter 1a86:7523"
+                                          << "sudo apt remove brltty\nor: sudo ln -s /dev/null "
+                                             "/etc/udev/rules.d/85-brltty.rules && sudo udevadm "
+                                             "control --reload-rules";
+    QTest::newRow("brltty takes an FT232R, Arch's package manager") << Setup([=](Machine &m) {
+        brltty(m);
+        QFile::remove(m.path("system/usr/bin/apt"));
+        m.write("system/usr/bin/pacman", "");
+        m.ftdi();
+    }) << QStringList{"ttyUSB0"} << "brltty"
+                                                                    << "brltty takes the adapter 0403:6001"
+                                                                    << "sudo pacman -R brltty";
+    QTest::newRow("brltty's rule masked in /etc") << Setup([=](Machine &m) {
+        brltty(m);
+        m.link("/dev/null", "system/etc/udev/rules.d/85-brltty.rules");
+        m.usb(1, "1a86", "7523", "ff", "01", "ch341");
+    }) << QStringList() << "brltty"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("brltty with a CP2102 its rules leave out") << Setup([=](Machine &m) {
+        brltty(m);
+        m.usb(1, "10c4", "ea60", "ff", "00", "cp210x");
+    }) << QStringList() << "brltty"
+                                                              << ""
+                                                              << "";
     QTest::newRow("ModemManager with a ttyACM port")
         << Setup([](Machine &m) {
                m.acm();
@@ -475,29 +492,33 @@ void DoctorTest::systemCheck_data()
         << "printf '%s\\n' 'ATTRS{idVendor}==\"2341\", ATTRS{idProduct}==\"0043\", "
            "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee -a /etc/udev/rules.d/99-corvane-modemmanager.rules && "
            "sudo udevadm control --reload-rules";
-    QTest::newRow("ModemManager, port already ignored by a udev rule")
-        << Setup([](Machine &m) {
-               m.acm();
-               m.process(4242, "ModemManager");
-               m.write("system/run/udev/data/c166:0", "E:ID_VENDOR_ID=2341\nE:ID_MM_DEVICE_IGNORE=1\n");
-           })
-        << QStringList{"ttyACM0"} << "modemmanager" << "" << "";
+    QTest::newRow("ModemManager, port already ignored by a udev rule") << Setup([](Machine &m) {
+        m.acm();
+        m.process(4242, "ModemManager");
+        m.write("system/run/udev/data/c166:0", "E:ID_VENDOR_ID=2341\nE:ID_MM_DEVICE_IGNORE=1\n");
+    }) << QStringList{"ttyACM0"} << "modemmanager"
+                                                                       << ""
+                                                                       << "";
     QTest::newRow("ModemManager not running")
-        << Setup([](Machine &m) { m.acm(); }) << QStringList{"ttyACM0"} << "modemmanager" << "" << "";
+        << Setup([](Machine &m) { m.acm(); }) << QStringList{"ttyACM0"} << "modemmanager"
+        << ""
+        << "";
     QTest::newRow("FTDI adapter without its driver")
-        << Setup([](Machine &m) { m.usb(1, "0403", "6001", "ff", "ff"); })
-        << QStringList() << "usb_driver" << "no driver is loaded for the adapter 0403:6001 (Maker Adapter 0403)"
+        << Setup([](Machine &m) { m.usb(1, "0403", "6001", "ff", "ff"); }) << QStringList() << "usb_driver"
+        << "no driver is loaded for the adapter 0403:6001 (Maker Adapter 0403)"
         << "sudo modprobe ftdi_sio";
     QTest::newRow("CDC ACM adapter, driver loaded but not bound")
         << Setup([](Machine &m) {
                m.usb(1, "2341", "0043", "02", "02");
                QDir().mkpath(m.path("sys/module/cdc_acm"));
            })
-        << QStringList() << "usb_driver" << "the driver cdc_acm is loaded but does not take the adapter 2341:0043"
+        << QStringList() << "usb_driver"
+        << "the driver cdc_acm is loaded but does not take the adapter 2341:0043"
         << "echo 2341 0043 | sudo tee /sys/bus/usb/drivers/cdc_acm/new_id";
     QTest::newRow("a phone's vendor interface is no serial adapter")
-        << Setup([](Machine &m) { m.usb(1, "18d1", "4ee7", "ff", "42"); })
-        << QStringList() << "usb_driver" << "" << "";
+        << Setup([](Machine &m) { m.usb(1, "18d1", "4ee7", "ff", "42"); }) << QStringList() << "usb_driver"
+        << ""
+        << "";
     QTest::newRow("stale lock files")
         << Setup([](Machine &m) {
                m.pid = endedPid();
@@ -507,8 +528,9 @@ void DoctorTest::systemCheck_data()
         << QStringList() << "lock_files"
         << "1 stale lock file, left by programs that have ended: {root}/lock/LCK..ttyUSB3"
         << "sudo rm {root}/lock/LCK..ttyUSB3";
-    QTest::newRow("no port at all")
-        << Setup([](Machine &) {}) << QStringList() << "ports" << "no serial port found" << "corvane --port PATH";
+    QTest::newRow("no port at all") << Setup([](Machine &) {}) << QStringList() << "ports"
+                                    << "no serial port found"
+                                    << "corvane --port PATH";
 }
 
 void DoctorTest::systemCheck()
@@ -591,6 +613,30 @@ void DoctorTest::heldOnARealPty()
     reader.waitForFinished(5000);
     QTRY_COMPARE_WITH_TIMEOUT(port().verdict, QStringLiteral("usable"), 10000);
     QCOMPARE(QByteArray::fromStdString(enc.sim().received()), QByteArray());
+}
+
+// palvo-sim in a process of its own holds the pty's slave as well as its
+// master: the other end of the line, not a program in the way.
+void DoctorTest::otherEndOfAPtyIsTheLine()
+{
+    const QString sim = qEnvironmentVariable("CORVANE_BIN_DIR") + QStringLiteral("/sim/palvo-sim");
+    if (!QFileInfo(sim).isExecutable())
+        QSKIP("palvo-sim is not built");
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("encoder"));
+    QProcess encoder;
+    encoder.start(sim, {QStringLiteral("--link"), link});
+    QVERIFY(encoder.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).symLinkTarget().startsWith(QLatin1String("/dev/pts/")), 5000);
+    QTemporaryDir locks;
+    DoctorContext context;
+    context.user = currentUserIdentity();
+    context.roots.lockFolders = {locks.path()};
+    const PortCheck port = diagnoseConnection({link}, context).ports.value(0);
+    encoder.terminate();
+    encoder.waitForFinished(5000);
+    QCOMPARE(port.verdict, QStringLiteral("usable"));
+    QVERIFY(port.heldBy.isEmpty());
 }
 
 // What the command line will call: the real machine, the given port first,

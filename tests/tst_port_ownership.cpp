@@ -268,11 +268,14 @@ private slots:
         const QStringList lines = shown.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 2);
         QVERIFY2(reason.startsWith(lines[0]), qPrintable(shown));
+        // The second line always ends in the pointer to the doctor.
+        const QString hint = QStringLiteral(" (corvane --doctor)");
+        QVERIFY2(lines[1].endsWith(hint), qPrintable(shown));
         if (whole) {
             const QString rest = reason.mid(lines[0].size()).trimmed();
-            QCOMPARE(lines[1], rest);
+            QCOMPARE(lines[1], rest + hint);
         } else {
-            QVERIFY2(lines[1].endsWith(QChar(0x2026)), qPrintable(shown));
+            QVERIFY2(lines[1].endsWith(QChar(0x2026) + hint), qPrintable(shown));
         }
         const QRect label = w.form->lblEncoderInfo2->geometry();
         QVERIFY2(label.right() <= w.form->GroupBox1->contentsRect().right(),
