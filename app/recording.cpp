@@ -93,9 +93,16 @@ void Recording::attach(TMainForm &form)
                 row[11] = QString::number(form.temperatura() / 10.0, 'f', 1);
             write(row);
         });
-    QObject::connect(&form, &TMainForm::encoderFound, &form,
-                     [this, &form] { event(form, QStringLiteral("encoder found")); });
-    QObject::connect(&form, &TMainForm::encoderLost, &form, [this, &form](const QString &reason) {
-        event(form, QStringLiteral("encoder lost: ") + reason);
-    });
+    m_connections << QObject::connect(&form, &TMainForm::encoderFound, &form,
+                                      [this, &form] { event(form, QStringLiteral("encoder found")); });
+    m_connections << QObject::connect(
+        &form, &TMainForm::encoderLost, &form,
+        [this, &form](const QString &reason) { event(form, QStringLiteral("encoder lost: ") + reason); });
+}
+
+void Recording::detach()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        QObject::disconnect(c);
+    m_connections.clear();
 }

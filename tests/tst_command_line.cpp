@@ -1,6 +1,9 @@
 // The corvane binary's command line: --port refusals, the option forms, the
 // search order of --port devices, and a start without a display.
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,6 +40,7 @@ private slots:
     void bareNameIsADeviceUnderDev();
     void givenPortsFirstInTheirOrder();
     void noDisplay();
+    void doctorLooksAtWhatItIsGiven();
 
 private:
     QTemporaryDir m_home;
@@ -76,6 +80,16 @@ void CommandLineTest::refusals_data()
     QTest::newRow("FIFO") << QStringList{"--port=" + m_home.filePath("a-fifo")}
                           << "not a serial device (a FIFO): " + m_home.filePath("a-fifo");
     QTest::newRow("--help with a value") << QStringList{"--help=yes"} << "--help takes no value";
+    QTest::newRow("doctor and report") << QStringList{"--doctor", "--report"} << "one at a time";
+    QTest::newRow("doctor records nothing")
+        << QStringList{"--doctor", "--record", m_home.filePath("x.csv")} << "--record goes without it";
+    QTest::newRow("json alone") << QStringList{"--json"} << "--json goes with --report or --doctor";
+    QTest::newRow("duration without report") << QStringList{"--duration", "5"} << "go with --report";
+    QTest::newRow("interval above its limit") << QStringList{"--report", "--interval=1001"}
+                                              << "--interval must be a whole number from 10 to 1000: 1001";
+    QTest::newRow("timeout not a number")
+        << QStringList{"--report", "--timeout", "soon"} << "--timeout must be";
+    QTest::newRow("record without a file") << QStringList{"--record"} << "--record needs";
 }
 
 void CommandLineTest::refusals()
@@ -200,6 +214,28 @@ void CommandLineTest::givenPortsFirstInTheirOrder()
     QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(first.sim().received()).startsWith("v1r13dt"), 7000);
     stopTool(p);
     QCOMPARE(QByteArray::fromStdString(second.sim().received()), QByteArray());
+}
+
+// The doctor reports a --port that is no serial device instead of refusing
+// it, sends nothing, and needs no display.
+void CommandLineTest::doctorLooksAtWhatItIsGiven()
+{
+    SimFixture enc;
+    QVERIFY(enc.ok());
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay(toolEnvironment(m_home.path())));
+    p.start(corvaneBinary(),
+            {"--doctor", "--json", "--port", m_home.filePath("a-folder"), "--port", enc.portPath()});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QJsonArray ports =
+        QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("ports").toArray();
+    QVERIFY(ports.size() >= 2);
+    QCOMPARE(ports[0].toObject().value("path").toString(), m_home.filePath("a-folder"));
+    QCOMPARE(ports[0].toObject().value("verdict").toString(), QStringLiteral("not a serial device"));
+    QCOMPARE(ports[1].toObject().value("path").toString(), enc.portPath());
+    QCOMPARE(ports[1].toObject().value("verdict").toString(), QStringLiteral("usable"));
+    QCOMPARE(QByteArray::fromStdString(enc.sim().received()), QByteArray());
 }
 
 void CommandLineTest::noDisplay()

@@ -9,6 +9,7 @@
 
 #include <csignal>
 
+#include "link/port_trouble.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/tool_process.h"
 
@@ -236,22 +237,27 @@ private slots:
         // 2 s at 20 ms: about a hundred, never far more.
         QVERIFY2(replies >= 50 && replies <= 110, qPrintable(QString::number(replies)));
 
-        // The window, killed while it polls: nothing written is cut.
-        const QString csv2 = dir.filePath(QStringLiteral("window.csv"));
-        QTemporaryDir home;
-        QProcess p;
-        p.setProcessEnvironment(toolEnvironment(home.path()));
-        p.start(corvaneBinary(), {"--record", csv2, "--port", enc.portPath()});
-        QVERIFY(p.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv2).size() > 20, 10000);
-        ::kill(pid_t(p.processId()), SIGTERM);
-        QVERIFY(p.waitForFinished(5000));
-        QFile f(csv2);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray all = f.readAll();
-        QVERIFY(all.endsWith('\n'));
-        for (const QStringList &row : csvRows(csv2))
-            QCOMPARE(row.size(), 13);
+        // The window, stopped while it polls: nothing written is cut, by a
+        // stop signal (a clean close) or a kill (no close at all).
+        for (int signal : {SIGTERM, SIGKILL}) {
+            const QString csv2 = dir.filePath(QStringLiteral("window-%1.csv").arg(signal));
+            QTemporaryDir home;
+            QProcess p;
+            p.setProcessEnvironment(toolEnvironment(home.path()));
+            p.start(corvaneBinary(), {"--record", csv2, "--port", enc.portPath()});
+            QVERIFY(p.waitForStarted(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(csvRows(csv2).size() > 20, 10000);
+            ::kill(pid_t(p.processId()), signal);
+            QVERIFY(p.waitForFinished(5000));
+            QFile f(csv2);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray all = f.readAll();
+            QVERIFY(all.endsWith('\n'));
+            for (const QStringList &row : csvRows(csv2))
+                QCOMPARE(row.size(), 13);
+            if (signal == SIGKILL)   // no close: QSerialPort's lock file stays
+                QFile::remove(serialLockFilePath(enc.portPath()));
+        }
     }
 };
 
