@@ -20,17 +20,19 @@ const char *const CommandLineUsage =
     "                   report and exit\n"
     "  --duration S     with --report: poll S seconds first and report the ranges seen\n"
     "  --interval MS    with --report: the polling interval, 10 to 1000 (default 50)\n"
-    "  --timeout S      with --report: give up after S seconds without an encoder\n"
-    "                   (default 20)\n"
+    "  --timeout S      with --report: give up when no encoder is found and polled\n"
+    "                   within S seconds (default 20)\n"
     "  --doctor         no window, no byte sent: why an encoder is not found on this\n"
     "                   machine, port by port, and the command that fixes it\n"
     "  --json           the report or the doctor's findings as one JSON object\n"
     "  -h, --help       show this text\n"
     "  --version        show the program's version\n\n"
-    "Exit status: 0 after the window was closed, a report of an encoder without an\n"
-    "error, or a doctor that found a usable port; 1 without a graphical session, no\n"
-    "encoder within the timeout, or no usable port; 2 for a refused command line;\n"
-    "3 a report of an encoder whose error bit was set.\n";
+    "Exit status:\n"
+    "  window   0 closed; 1 no graphical session; 2 a refused command line\n"
+    "  report   0 an encoder without an error; 1 none found and polled within the\n"
+    "           timeout, gone at the end, or stopped early; 2 a refused command line\n"
+    "           or a record file that cannot be written; 3 the encoder's error bit\n"
+    "  doctor   0 at least one port the search would try is usable; 1 none is\n";
 
 namespace {
 

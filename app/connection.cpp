@@ -182,7 +182,11 @@ void TMainForm::InitTimerTimer()
         // No encoder: the label tells the latest reason a port could not be used.
         const int room = GroupBox1->contentsRect().right() - lblEncoderInfo2->x();
         // The doctor tells the whole story, for every port at once.
+#ifdef _WIN32
+        const QString hint;   // the doctor knows Linux ports only
+#else
         const QString hint = runTrouble.isEmpty() ? QString() : QStringLiteral(" (corvane --doctor)");
+#endif
         lblEncoderInfo2->setText(fitInBox(runTrouble, hint, lblEncoderInfo2->fontMetrics(), room));
     }
 

@@ -121,6 +121,11 @@ QString doctorText(const DoctorReport &report)
     Block user;
     user.add(QStringLiteral("user"), report.userName);
     user.add(QStringLiteral("login groups"), report.loginGroups.join(QStringLiteral(", ")));
+    // Root may open every port, so under sudo the verdicts are not the user's.
+    if (report.userName == QLatin1String("root") && !qEnvironmentVariableIsEmpty("SUDO_USER"))
+        user.add(QStringLiteral("note"),
+                 QStringLiteral("run as root for %1: whether %1 may open the ports shows only without sudo")
+                     .arg(qEnvironmentVariable("SUDO_USER")));
     blocks << user.text();
     for (const PortCheck &p : report.ports) {
         Block b;
@@ -143,8 +148,13 @@ QString doctorText(const DoctorReport &report)
         QStringList holders;
         for (const PortHolder &h : p.heldBy)
             holders << holderLine(h);
-        b.add(QStringLiteral("held by"),
-              holders.isEmpty() ? QStringLiteral("no other program") : holders.join(QLatin1Char('\n')));
+        // Other users' processes are hidden from all but root.
+        const QString none =
+            report.userName == QLatin1String("root")
+                ? QStringLiteral("no other program")
+                : QStringLiteral("no other program that you may see (sudo fuser -v %1 sees all)")
+                      .arg(p.device.isEmpty() ? p.path : p.device);
+        b.add(QStringLiteral("held by"), holders.isEmpty() ? none : holders.join(QLatin1Char('\n')));
         b.add(QStringLiteral("latency timer"), latencyText(p));
         b.add(QStringLiteral("note"), p.note);
         b.add(QStringLiteral("verdict"), p.verdict);

@@ -42,15 +42,6 @@ int main(int argc, char **argv)
     case CommandLine::Action::Run:
         break;
     }
-    // Before anything starts: a recording that cannot be written is a usage error.
-    Recording recording;
-    if (!cl.recordFile.isEmpty()) {
-        QString why;
-        if (!recording.open(cl.recordFile, &why)) {
-            std::fprintf(stderr, "corvane: %s\n", qPrintable(why));
-            return ReportUsage;
-        }
-    }
     // A report needs no display: the window's code runs unseen.
     if (cl.report)
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -60,6 +51,15 @@ int main(int argc, char **argv)
                    "QT_QPA_PLATFORM=offscreen to run it without a window\n",
                    stderr);
         return 1;
+    }
+    // Before anything starts: a recording that cannot be written is a usage error.
+    Recording recording;
+    if (!cl.recordFile.isEmpty()) {
+        QString why;
+        if (!recording.open(cl.recordFile, &why)) {
+            std::fprintf(stderr, "corvane: %s\n", qPrintable(why));
+            return ReportUsage;
+        }
     }
 
     CorvaneApplication app(argc, argv);
@@ -81,7 +81,10 @@ int main(int argc, char **argv)
         std::unique_ptr<HeadlessReport> report;
         if (cl.report) {
             form.tmrStartup->stop();   // no update check
+            // As if typed into the spin box; its start value (30) would change
+            // nothing there, and the timer still runs at 50 until it does.
             form.seDelay->setValue(cl.intervalMs);
+            form.TimerBeriEnkoder->setInterval(cl.intervalMs);
             report = std::make_unique<HeadlessReport>(form, cl);
             report->start();
         }

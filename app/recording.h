@@ -3,8 +3,8 @@
 // event, appended and flushed row by row, so that a killed tool loses
 // nothing it has already shown.
 #include <QFile>
-#include <QList>
-#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 class TMainForm;
@@ -14,7 +14,8 @@ public:
     // Opens for appending (a header row first when the file is new); false
     // with `error` set when it cannot.
     bool open(const QString &path, QString *error);
-    // Records the window's replies and connection events from now on, until detached.
+    // Records the window's replies and connection events from now on, until
+    // detached or destroyed.
     void attach(TMainForm &form);
     void detach();
 
@@ -24,7 +25,10 @@ public:
 
 private:
     void write(const QStringList &fields);
+    void writeLine(const QByteArray &line);
     void event(const TMainForm &form, const QString &what);
     QFile m_file;
-    QList<QMetaObject::Connection> m_connections;
+    QObject m_context;   // the connections end with the recording, whichever goes first
+    QPointer<TMainForm> m_form;
+    QByteArray m_where;   // the port and rate fields of the encoder found last
 };

@@ -14,6 +14,7 @@
 #include "link/palvo_konstante.h"
 #include "link/replies.h"
 #include "tools/dialogs.h"
+#include "tools/terminating.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ HeadlessReport::HeadlessReport(TMainForm &form, const CommandLine &options) : m_
             finish();
     });
     connect(&form, &TMainForm::encoderFound, this, &HeadlessReport::found);
+    connect(&form, &TMainForm::encoderLost, this, [this] {
+        m_present = false;
+        ++m_losses;
+    });
     connect(&form, &TMainForm::replyDecoded, this,
             [this](quint8 index, const QByteArray &) { decoded(index); });
     connect(&form, &TMainForm::pollFailed, this, [this] {
@@ -102,13 +107,26 @@ void HeadlessReport::start()
 
 void HeadlessReport::stop()
 {
+    m_stopped = !m_finished;
     finish();
 }
 
 void HeadlessReport::found()
 {
-    m_port = m_form.currentPort();
-    m_baud = m_form.currentBaudRate();
+    const TMainForm &f = m_form;
+    m_present = true;
+    m_identity = QJsonObject();
+    m_identity[QStringLiteral("port")] = f.currentPort();
+    m_identity[QStringLiteral("baud")] = f.currentBaudRate();
+    // The window's labels show these bytes one character each, the part
+    // number and firmware only for a Palvo identification record.
+    m_identity[QStringLiteral("serial")] = QString::fromLatin1(f.prebrana_serijska);
+    m_identity[QStringLiteral("multiturn")] = f.Multiturn == 1;
+    const bool identified = f.lblEncoderInfo2->text().startsWith(QLatin1String("Part number: "));
+    m_identity[QStringLiteral("part_number")] =
+        identified ? QJsonValue(QString::fromLatin1(f.prebran_ident)) : QJsonValue();
+    m_identity[QStringLiteral("firmware")] =
+        identified ? QJsonValue(QString::fromLatin1(f.FWverzijaStr)) : QJsonValue();
     if (m_found)
         return;   // found again after a loss: the counts go on
     m_found = true;
@@ -125,6 +143,15 @@ void HeadlessReport::decoded(quint8 index)
         return;
     ++m_polls;
     m_seen |= 1 << index;
+    // What the panels show now: the last readings, also once the encoder is gone.
+    const TMainForm &f = m_form;
+    m_readings[QStringLiteral("counts")] = shownNumber(f.pnlAbsPosCnt->text());
+    m_readings[QStringLiteral("turns")] =
+        f.Multiturn == 1 ? shownNumber(f.pnlAbsPosMT->text()) : QJsonValue();
+    m_readings[QStringLiteral("degrees")] = shownNumber(f.pnlAbsPosDeg->text());
+    m_readings[QStringLiteral("temperature_c")] = shownNumber(f.lblTempAsic_C->text());
+    m_readings[QStringLiteral("error")] = f.Encoder_Error;
+    m_readings[QStringLiteral("warning")] = replies::warningActive(f.MTST_value);
     if (m_form.Encoder_Error) {
         m_errorSeen = true;
     } else {
@@ -157,27 +184,12 @@ QJsonObject HeadlessReport::toJson() const
 {
     const TMainForm &f = m_form;
     QJsonObject o;
-    o[QStringLiteral("found")] = m_found && m_cycleDone;
-    o[QStringLiteral("port")] = m_port.isEmpty() ? QJsonValue() : QJsonValue(m_port);
-    o[QStringLiteral("baud")] = m_baud ? QJsonValue(m_baud) : QJsonValue();
-    // The window's labels show these bytes one character each.
-    o[QStringLiteral("serial")] =
-        m_found ? QJsonValue(QString::fromLatin1(f.prebrana_serijska)) : QJsonValue();
-    o[QStringLiteral("multiturn")] = m_found ? QJsonValue(f.Multiturn == 1) : QJsonValue();
-    // The window shows them only for a Palvo identification record.
-    const bool identified = m_found && f.lblEncoderInfo2->text().startsWith(QLatin1String("Part number: "));
-    o[QStringLiteral("part_number")] =
-        identified ? QJsonValue(QString::fromLatin1(f.prebran_ident)) : QJsonValue();
-    o[QStringLiteral("firmware")] =
-        identified ? QJsonValue(QString::fromLatin1(f.FWverzijaStr)) : QJsonValue();
+    o[QStringLiteral("found")] = m_found && m_cycleDone && m_present;
+    for (const char *key : {"port", "baud", "serial", "multiturn", "part_number", "firmware"})
+        o[QLatin1String(key)] = m_identity.value(QLatin1String(key));
     const bool polled = m_found && m_cycleDone;
-    o[QStringLiteral("counts")] = polled ? shownNumber(f.pnlAbsPosCnt->text()) : QJsonValue();
-    o[QStringLiteral("turns")] =
-        polled && f.Multiturn == 1 ? shownNumber(f.pnlAbsPosMT->text()) : QJsonValue();
-    o[QStringLiteral("degrees")] = polled ? shownNumber(f.pnlAbsPosDeg->text()) : QJsonValue();
-    o[QStringLiteral("temperature_c")] = polled ? shownNumber(f.lblTempAsic_C->text()) : QJsonValue();
-    o[QStringLiteral("error")] = polled ? QJsonValue(f.Encoder_Error) : QJsonValue();
-    o[QStringLiteral("warning")] = polled ? QJsonValue(replies::warningActive(f.MTST_value)) : QJsonValue();
+    for (const char *key : {"counts", "turns", "degrees", "temperature_c", "error", "warning"})
+        o[QLatin1String(key)] = polled ? m_readings.value(QLatin1String(key)) : QJsonValue();
     QJsonObject lamps;
     for (size_t i = 0; i < std::size(Lamps); ++i)
         lamps[QLatin1String(Lamps[i].name)] = bool(m_lampsLit & (1u << i));
@@ -185,14 +197,15 @@ QJsonObject HeadlessReport::toJson() const
     o[QStringLiteral("polls")] = m_polls;
     o[QStringLiteral("failed_polls")] = m_failedPolls;
     o[QStringLiteral("duration_s")] = m_found ? double(m_polling.elapsed()) / 1000.0 : 0.0;
+    o[QStringLiteral("losses")] = m_losses;
+    o[QStringLiteral("stopped")] = m_stopped;
     if (m_options.durationS > 0) {
         o[QStringLiteral("error_seen")] = m_errorSeen;
         o[QStringLiteral("counts_min")] = m_haveCounts ? QJsonValue(m_minCounts) : QJsonValue();
         o[QStringLiteral("counts_max")] = m_haveCounts ? QJsonValue(m_maxCounts) : QJsonValue();
-        o[QStringLiteral("turns_min")] =
-            m_haveCounts && f.Multiturn == 1 ? QJsonValue(m_minTurns) : QJsonValue();
-        o[QStringLiteral("turns_max")] =
-            m_haveCounts && f.Multiturn == 1 ? QJsonValue(m_maxTurns) : QJsonValue();
+        const bool multiturn = m_identity.value(QStringLiteral("multiturn")).toBool();
+        o[QStringLiteral("turns_min")] = m_haveCounts && multiturn ? QJsonValue(m_minTurns) : QJsonValue();
+        o[QStringLiteral("turns_max")] = m_haveCounts && multiturn ? QJsonValue(m_maxTurns) : QJsonValue();
         o[QStringLiteral("temperature_min_c")] = m_haveTemp ? QJsonValue(m_minTemp) : QJsonValue();
         o[QStringLiteral("temperature_max_c")] = m_haveTemp ? QJsonValue(m_maxTemp) : QJsonValue();
     }
@@ -223,6 +236,8 @@ QString HeadlessReport::toText(const QJsonObject &report)
                                         "polls",
                                         "failed_polls",
                                         "duration_s",
+                                        "losses",
+                                        "stopped",
                                         "error_seen",
                                         "counts_min",
                                         "counts_max",
@@ -285,12 +300,15 @@ void HeadlessReport::finish()
                                           : toText(report).toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
+    // Not found, gone at the end, or stopped before its time: no pass.
     int status = ReportOk;
-    if (!m_found || !m_cycleDone)
+    if (!m_found || !m_cycleDone || !m_present || m_stopped)
         status = ReportNotFound;
     else if (m_form.Encoder_Error || (m_options.durationS > 0 && m_errorSeen))
         status = ReportEncoderError;
-    // Polling stops here; the window's teardown closes the port.
+    // Polling stops here, and a search under way ends at its next step; the
+    // window's teardown closes the port.
     m_form.cbBeriEnkoder->setChecked(false);
+    Terminating::instance().set(true);
     QCoreApplication::exit(status);
 }

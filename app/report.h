@@ -48,12 +48,15 @@ private:
     bool m_durationOver = false;
     bool m_finished = false;
     bool m_errorSeen = false;
-    int m_seen = 0;   // bits 1..4: the cycle's replies decoded since the encoder was found
+    bool m_present = false;   // found and not lost since
+    bool m_stopped = false;   // a stop signal ended it before its time
+    int m_losses = 0;
+    QJsonObject m_identity;   // as the window showed it when the encoder was found
+    QJsonObject m_readings;   // as its panels showed them after the last decoded reply
+    int m_seen = 0;           // bits 1..4: the cycle's replies decoded since the encoder was found
     qint64 m_polls = 0, m_failedPolls = 0;
     qint64 m_minCounts = 0, m_maxCounts = 0, m_minTurns = 0, m_maxTurns = 0;
     double m_minTemp = 0, m_maxTemp = 0;
     bool m_haveCounts = false, m_haveTemp = false;
     quint8 m_lampsLit = 0;   // the seven status lamps lit at least once
-    QString m_port;
-    qint32 m_baud = 0;
 };

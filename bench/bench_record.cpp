@@ -69,10 +69,21 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a polling step failed\n");
         return 1;
     }
+    // The recording's own share: a row written for a reply the window has
+    // already decoded, without the line.
+    recording.attach(*window);
+    const QByteArray reply = QByteArray::fromHex("3100038bab");
+    t.start();
+    for (int i = 0; i < steps; ++i)
+        emit window->replyDecoded(1, reply);
+    const double rowMs = double(t.nsecsElapsed()) / 1e6 / steps;
+    recording.detach();
+
     const Stats a = stats(without), b = stats(with);
     std::printf("polling step, %zu each, in turn: median / p99 / mean\n", with.size());
     std::printf("  without --record  %.3f / %.3f / %.3f ms\n", a.median, a.p99, a.mean);
     std::printf("  with --record     %.3f / %.3f / %.3f ms (%+.3f ms median)\n", b.median, b.p99, b.mean,
                 b.median - a.median);
+    std::printf("  one row written   %.4f ms\n", rowMs);
     return 0;
 }

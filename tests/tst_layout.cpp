@@ -294,7 +294,7 @@ private slots:
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(form->palette().color(QPalette::Window), clrFace());
-        // Only the specified controls carry a hint.
+        // Only the window's seven hinted controls carry a hint.
         QStringList hinted;
         for (auto *w : form->findChildren<QWidget *>())
             if (!w->toolTip().isEmpty())

@@ -201,6 +201,55 @@ private slots:
         QCOMPARE(o["error_seen"].toBool(), false);
     }
 
+    // The interval reaches the timer whatever the spin box showed before (30
+    // is its start value).
+    void intervalOfThirty()
+    {
+        SimFixture enc;
+        QVERIFY(enc.ok());
+        const Run r =
+            runTool({"--report", "--json", "--duration", "2", "--interval", "30", "--port", enc.portPath()});
+        QCOMPARE(r.status, 0);
+        const int polls = jsonOf(r)["polls"].toInt();
+        // About 66 at 30 ms; at the 50 ms it had before, never more than 41.
+        QVERIFY2(polls > 45 && polls <= 70, qPrintable(QString::number(polls)));
+    }
+
+    // An encoder lost during --duration, or a run stopped before its time,
+    // is no pass; the report still says what was seen.
+    void lostOrStoppedIsNoPass_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("unplugged during the duration") << true;
+        QTest::newRow("stopped by SIGTERM") << false;
+    }
+    void lostOrStoppedIsNoPass()
+    {
+        QFETCH(bool, unplug);
+        SimFixture enc;
+        QVERIFY(enc.ok());
+        QTemporaryDir home;
+        QProcess p;
+        p.setProcessEnvironment(toolEnvironment(home.path()));
+        p.start(corvaneBinary(),
+                {"--report", "--json", "--duration", unplug ? "3" : "60", "--port", enc.portPath()});
+        QVERIFY(p.waitForStarted(5000));
+        // A full cycle decoded, then the fault.
+        QTRY_VERIFY_WITH_TIMEOUT(QByteArray::fromStdString(enc.sim().received()).count("dt") >= 1, 10000);
+        if (unplug)
+            enc.sim().hangUp();
+        else
+            ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitCode(), 1);
+        const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(o["serial"].toString(), QStringLiteral("A12345"));
+        QCOMPARE(o["losses"].toInt(), unplug ? 1 : 0);
+        QCOMPARE(o["stopped"].toBool(), !unplug);
+        QCOMPARE(o["found"].toBool(), !unplug);
+        QVERIFY(o["polls"].toInt() >= 4);
+    }
+
     // One row per decoded reply at the interval, values as the simulator has
     // them; after SIGTERM every row written is whole.
     void record()

@@ -148,11 +148,11 @@ private slots:
                              QLatin1Char('/') + key.section(QLatin1Char('\\'), -1) + QStringLiteral(".conf");
         QFile::remove(file);
         const auto store = userSettingsStore();
-        QCOMPARE(store->value(key, QStringLiteral("x")), QVariant());
+        QVERIFY(!store->value(key, QStringLiteral("x")).has_value());
         QVERIFY(!QFile::exists(file));
         QCOMPARE(store->setValue(key, QStringLiteral("x"), 20260317), SettingsStore::Written::Done);
         QVERIFY2(QFile::exists(file), qPrintable(file));
-        QCOMPARE(store->value(key, QStringLiteral("x")).toInt(), 20260317);
+        QCOMPARE(store->value(key, QStringLiteral("x")).value_or(QVariant()).toInt(), 20260317);
         QFile::remove(file);
     }
 
@@ -187,6 +187,7 @@ private slots:
         QTest::newRow("above 64 bits") << QByteArray("99999999999999999999999") << 0 << tooLong;
         QTest::newRow("long bytes") << QByteArray("@ByteArray(abcdefgh)") << 0 << tooLong;
         QTest::newRow("short bytes") << QByteArray("@ByteArray(ab)") << 0 << invalid;
+        QTest::newRow("an invalid value") << QByteArray("@Invalid()") << 0 << invalid;
     }
     void storedText()
     {

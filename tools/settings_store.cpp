@@ -1,6 +1,5 @@
 #include "tools/settings_store.h"
 
-#ifndef _WIN32
 #include <QDir>
 #include <QSettings>
 
@@ -15,11 +14,13 @@ class QSettingsStore final : public SettingsStore {
 public:
     explicit QSettingsStore(QString folder) : m_folder(std::move(folder)) {}
 
-    QVariant value(const QString &key, const QString &name) override
+    std::optional<QVariant> value(const QString &key, const QString &name) override
     {
         // Reading only: QSettings creates nothing until something is written.
         const auto store = open(key);
-        return store->contains(name) ? store->value(name) : QVariant();
+        if (!store->contains(name))
+            return std::nullopt;
+        return store->value(name);
     }
 
     Written setValue(const QString &key, const QString &name, qint32 value) override
@@ -46,18 +47,19 @@ private:
         return store;
     }
 
-    QString m_folder;   // empty: the user's configuration folder
+    QString m_folder;   // empty: the user's configuration folder (not on Windows: the registry)
 };
 
 }   // namespace
 
+#ifndef _WIN32
 std::unique_ptr<SettingsStore> userSettingsStore()
 {
     return std::make_unique<QSettingsStore>(QString());
 }
+#endif
 
 std::unique_ptr<SettingsStore> folderSettingsStore(const QString &folder)
 {
     return std::make_unique<QSettingsStore>(folder);
 }
-#endif

@@ -20,11 +20,11 @@ LPCWSTR wide(const QString &s)
 // back as its raw bytes, so the caller refuses it by its size.
 class RegistryStore final : public SettingsStore {
 public:
-    QVariant value(const QString &key, const QString &name) override
+    std::optional<QVariant> value(const QString &key, const QString &name) override
     {
         HKEY k = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, wide(key), 0, KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS)
-            return {};
+            return std::nullopt;
         DWORD type = 0;
         DWORD data = 0;
         DWORD size = sizeof(data);
@@ -32,7 +32,7 @@ public:
             RegQueryValueExW(k, wide(name), nullptr, &type, reinterpret_cast<BYTE *>(&data), &size);
         RegCloseKey(k);
         if (rc == ERROR_FILE_NOT_FOUND)
-            return {};
+            return std::nullopt;
         if (rc == ERROR_MORE_DATA)
             return QByteArray(qsizetype(size), '\0');
         if (rc != ERROR_SUCCESS)
@@ -61,10 +61,5 @@ public:
 std::unique_ptr<SettingsStore> userSettingsStore()
 {
     return std::make_unique<RegistryStore>();
-}
-
-std::unique_ptr<SettingsStore> folderSettingsStore(const QString &)
-{
-    return std::make_unique<RegistryStore>();   // tests run on Linux
 }
 #endif

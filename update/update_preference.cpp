@@ -96,9 +96,8 @@ qint32 TodayAsNumber()
 void ReadUpdatePreference(qint32 &value)
 {
     const QString name = updatePreferenceName();
-    const QVariant stored = store().value(UpdateRegistryKey, name);
-    if (stored.isValid())
-        value = storedInteger(stored, name);
+    if (const auto stored = store().value(UpdateRegistryKey, name))
+        value = storedInteger(*stored, name);
 }
 
 void WriteUpdatePreference(qint32 value)
