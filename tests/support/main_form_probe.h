@@ -7,5 +7,4 @@ struct TMainFormProbe {
     static void setCommandIndex(TMainForm &f, quint8 index) { f.TrenutniUkazIdx = index; }
     static bool &searching(TMainForm &f) { return f.m_searching; }
     static bool &sequenceRunning(TMainForm &f) { return f.m_sequenceRunning; }
-    static bool configurationBusy(const TMainForm &f) { return f.configurationBusy(); }
 };
